@@ -11,6 +11,20 @@ uint32_t CBitStreamBase::Seek(uint32_t bitPosition)
     return previous;
 }
 
+void CBitStreamBase::Skip(uint64_t bitCount)
+{
+    const uint64_t next = uint64_t{m_position} + bitCount;
+    m_position = next > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(next);
+}
+
+bool CBitStreamBase::Admit(uint32_t bitPosition, uint64_t bitCount)
+{
+    if (Fits(bitPosition, bitCount))
+        return true;
+    m_overrun = true;
+    return false;
+}
+
 void CBitStreamO::WriteSmall(uint32_t bitPosition, uint32_t value, uint32_t bitCount)
 {
     const uint32_t offset = bitPosition % 8;
@@ -33,7 +47,7 @@ void CBitStreamO::WriteSmall(uint32_t bitPosition, uint32_t value, uint32_t bitC
 
 void CBitStreamO::WriteBitsAt(uint32_t bitPosition, uint32_t value, uint32_t bitCount)
 {
-    if (bitCount == 0 || bitCount > 32 || !Fits(bitPosition, bitCount))
+    if (bitCount == 0 || bitCount > 32 || !Admit(bitPosition, bitCount))
         return;
     while (bitCount > 8) {
         bitCount -= 8;
@@ -46,32 +60,33 @@ void CBitStreamO::WriteBitsAt(uint32_t bitPosition, uint32_t value, uint32_t bit
 void CBitStreamO::WriteU8(uint8_t value)
 {
     WriteBitsAt(m_position, value, 8);
-    Advance(8);
+    Skip(8);
 }
 
 void CBitStreamO::WriteU16(uint16_t value)
 {
     WriteBitsAt(m_position, value, 16);
-    Advance(16);
+    Skip(16);
 }
 
 void CBitStreamO::WriteU32(uint32_t value)
 {
     WriteBitsAt(m_position, value, 32);
-    Advance(32);
+    Skip(32);
 }
 
 void CBitStreamO::WriteBytes(const uint8_t* data, uint32_t len)
 {
-    if (len == 0)
-        return;
-    if (m_position % 8 == 0 && Fits(m_position, uint64_t{len} * 8)) {
-        std::memcpy(m_buffer + m_position / 8, data, len);
-        Advance(uint64_t{len} * 8);
-        return;
+    const uint64_t bitCount = uint64_t{len} * 8;
+    if (len != 0 && Admit(m_position, bitCount)) {
+        if (m_position % 8 == 0) {
+            std::memcpy(m_buffer + m_position / 8, data, len);
+        } else {
+            for (uint32_t i = 0; i < len; ++i)
+                WriteSmall(m_position + 8 * i, data[i], 8);
+        }
     }
-    for (uint32_t i = 0; i < len; ++i)
-        WriteU8(data[i]);
+    Skip(bitCount);
 }
 
 uint32_t CBitStreamI::ReadSmall(uint32_t bitPosition, uint32_t bitCount) const
@@ -99,8 +114,9 @@ uint32_t CBitStreamI::PeekBits(uint32_t bitPosition, uint32_t bitCount) const
 
 uint32_t CBitStreamI::ReadBits(uint32_t bitCount)
 {
-    const uint32_t value = bitCount <= 8 ? PeekBits(m_position, bitCount) : 0;
-    Advance(bitCount);
+    const bool valid = bitCount >= 1 && bitCount <= 8 && Admit(m_position, bitCount);
+    const uint32_t value = valid ? PeekBits(m_position, bitCount) : 0;
+    Skip(bitCount);
     return value;
 }
 
@@ -109,23 +125,30 @@ uint8_t CBitStreamI::ReadU8()
     return static_cast<uint8_t>(ReadBits(8));
 }
 
+// The wide reads take the whole field or nothing, so that a truncated field reads as zero
+// rather than as its leading bytes.
 uint16_t CBitStreamI::ReadU16()
 {
-    const uint32_t high = ReadU8();
-    return static_cast<uint16_t>((high << 8) | ReadU8());
+    const uint32_t value = Admit(m_position, 16) ? PeekBits(m_position, 16) : 0;
+    Skip(16);
+    return static_cast<uint16_t>(value);
 }
 
 uint32_t CBitStreamI::ReadU32()
 {
-    const uint32_t high = ReadU16();
-    return (high << 16) | ReadU16();
+    const uint32_t value = Admit(m_position, 32) ? PeekBits(m_position, 32) : 0;
+    Skip(32);
+    return value;
 }
 
 const uint8_t* CBitStreamI::ReadBytes(uint32_t len)
 {
-    const bool inside = m_position % 8 == 0 && Fits(m_position, uint64_t{len} * 8);
+    const uint64_t bitCount = uint64_t{len} * 8;
+    const bool inside = m_position % 8 == 0 && Admit(m_position, bitCount);
+    if (m_position % 8 != 0)
+        m_overrun = true;
     const uint8_t* data = inside ? m_buffer + m_position / 8 : nullptr;
-    Advance(uint64_t{len} * 8);
+    Skip(bitCount);
     return data;
 }
 

@@ -16,12 +16,22 @@ public:
     CBitStreamBase(uint8_t* buffer, uint32_t sizeInBits) : m_size(sizeInBits), m_buffer(buffer) {}
     virtual ~CBitStreamBase() = default;
 
+    // Sets the position and returns the previous one.
     uint32_t Seek(uint32_t bitPosition);
     uint32_t GetBitPos() const { return m_position; }
     uint32_t GetBitSize() const { return m_size; }
     uint8_t* GetBuffer() const { return m_buffer; }
 
-    bool HasOverrun() const { return m_position > m_size; }
+    // Moves the position forward without touching the buffer, saturating so that a huge field
+    // can never wrap it back inside.
+    void Skip(uint64_t bitCount);
+
+    // True once a field was refused, or while the position lies beyond the end. A refusal stays
+    // on record even if the stream is sought back inside.
+    bool HasOverrun() const { return m_overrun || m_position > m_size; }
+    // Records a field that could not be carried (the 7-bit codecs refuse some that would fit).
+    void MarkOverrun() { m_overrun = true; }
+
     // Whether bitCount bits starting at bitPosition lie inside the stream.
     bool Fits(uint32_t bitPosition, uint64_t bitCount) const
     {
@@ -29,16 +39,13 @@ public:
     }
 
 protected:
-    // Moves the position forward, saturating so that a huge field can never wrap it back inside.
-    void Advance(uint64_t bitCount)
-    {
-        const uint64_t next = uint64_t{m_position} + bitCount;
-        m_position = next > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(next);
-    }
+    // Fits(), recording a refusal when it does not.
+    bool Admit(uint32_t bitPosition, uint64_t bitCount);
 
     uint32_t m_size;
     uint32_t m_position = 0;
     uint8_t* m_buffer;
+    bool m_overrun = false;
 };
 
 class CBitStreamO : public CBitStreamBase {
@@ -50,7 +57,8 @@ public:
     void WriteU32(uint32_t value);
     // Writes the low bitCount (1 to 32) bits of value at bitPosition without moving the position.
     void WriteBitsAt(uint32_t bitPosition, uint32_t value, uint32_t bitCount);
-    // Copies len whole bytes at the (byte-aligned) position and advances past them.
+    // Copies len whole bytes at the position and advances past them; one memcpy when the
+    // position is byte-aligned.
     void WriteBytes(const uint8_t* data, uint32_t len);
 
 private:
@@ -63,6 +71,9 @@ public:
         : CBitStreamBase(const_cast<uint8_t*>(buffer), sizeInBits)
     {
     }
+
+    // A reader never writes: its buffer is handed out read-only.
+    const uint8_t* GetBuffer() const { return m_buffer; }
 
     // Reads 1 to 8 bits at the position, right-aligned, and advances.
     uint32_t ReadBits(uint32_t bitCount);
