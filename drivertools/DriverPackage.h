@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace DriverTools {
+
+// The maker's WinUSB driver package, as its installed copies are recognised.
+
+// The file name of the package's INF; an installed copy keeps it as its original name.
+inline constexpr std::string_view kDriverInfName = "tevorawinusb.inf";
+// The driver's device-interface class GUID; the INF names it, and the USB layer looks for
+// the instrument's interface under it.
+inline constexpr std::string_view kDriverInterfaceId = "{58700EDF-DD33-4741-B901-D09108AB8458}";
+// Only INF files whose names contain this were installed from a driver package.
+inline constexpr std::string_view kInstalledCopyMarker = "oem";
+// The [Version] value that holds the driver's date.
+inline constexpr std::string_view kDriverVersionKey = "DriverVer";
+
+} // namespace DriverTools

@@ -1,0 +1,31 @@
+#include "drivertools/InfInformation.h"
+
+#include <algorithm>
+
+#include "drivertools/AsciiCase.h"
+
+namespace DriverTools {
+
+InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& info, std::size_t index)
+{
+    if (index >= info.InfCount()) {
+        return InfError{EINVAL};
+    }
+    return info.infs[index].originalName;
+}
+
+InfResult<std::string> QueryInfVersionInformation(const InfInformation& info, std::size_t index,
+                                                  std::string_view key)
+{
+    if (index >= info.InfCount()) {
+        return InfError{EINVAL};
+    }
+    const auto& version = info.infs[index].version;
+    const auto entry = std::ranges::find_if(version, [key](const auto& line) { return EqualsIgnoreCase(line.first, key); });
+    if (entry == version.end()) {
+        return InfError{ENOENT};
+    }
+    return entry->second;
+}
+
+} // namespace DriverTools
