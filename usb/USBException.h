@@ -1,0 +1,21 @@
+#pragma once
+
+#include "usb/USBResult.h"
+
+#include <exception>
+
+namespace Mirlo::USB {
+
+// Thrown by USB operations called on the GUI thread. It has no message of its own: the catcher
+// takes the result out and asks GetResultText for the words.
+class XUSBException : public std::exception {
+public:
+    explicit XUSBException(const USBResult& result) : m_result(result) {}
+
+    const USBResult& GetResult() const { return m_result; }
+
+private:
+    USBResult m_result;
+};
+
+}  // namespace Mirlo::USB
