@@ -144,10 +144,11 @@ uint32_t CBitStreamI::ReadU32()
 const uint8_t* CBitStreamI::ReadBytes(uint32_t len)
 {
     const uint64_t bitCount = uint64_t{len} * 8;
-    const bool inside = m_position % 8 == 0 && Admit(m_position, bitCount);
-    if (m_position % 8 != 0)
+    // Only whole bytes can be handed out: an unaligned array is refused like one that does not fit.
+    const bool aligned = m_position % 8 == 0;
+    if (!aligned)
         m_overrun = true;
-    const uint8_t* data = inside ? m_buffer + m_position / 8 : nullptr;
+    const uint8_t* data = aligned && Admit(m_position, bitCount) ? m_buffer + m_position / 8 : nullptr;
     Skip(bitCount);
     return data;
 }
