@@ -1,0 +1,83 @@
+#include "tests/support/EventLoop.h"
+#include "update/TimeoutHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CCountingTimeout : public Mirlo::Port::CTimeoutHandler {
+public:
+    void OnTimeout() override { ++fired; }
+    int fired = 0;
+};
+
+TEST(TimeoutHandler, NotifyReachesOnTimeout)
+{
+    CCountingTimeout timeout;
+    timeout.Notify();
+    EXPECT_EQ(timeout.fired, 1);
+}
+
+TEST(TimeoutHandler, StartsOneShotRestartsAndStops)
+{
+    CCountingTimeout timeout;
+    EXPECT_FALSE(timeout.IsRunning());
+
+    ASSERT_TRUE(timeout.StartTimeout(Mirlo::Port::CTimeoutHandler::kReplyTimeoutMs));
+    EXPECT_TRUE(timeout.IsRunning());
+    EXPECT_TRUE(timeout.IsOneShot());
+    EXPECT_EQ(timeout.GetInterval(), 60000);
+
+    // A second request restarts the interval with its own length.
+    ASSERT_TRUE(timeout.StartTimeout(30000));
+    EXPECT_TRUE(timeout.IsRunning());
+    EXPECT_EQ(timeout.GetInterval(), 30000);
+
+    timeout.StopTimeout();
+    EXPECT_FALSE(timeout.IsRunning());
+    timeout.StopTimeout();  // stopping an idle timer is harmless
+    EXPECT_FALSE(timeout.IsRunning());
+    EXPECT_EQ(timeout.fired, 0);
+}
+
+TEST(TimeoutHandler, ExpiresOnceThroughTheEventLoop)
+{
+    CCountingTimeout timeout;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(timeout.StartTimeout(20));
+
+    ASSERT_TRUE(Mirlo::Test::PumpEventsUntil([&] { return timeout.fired > 0; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 20ms);
+    EXPECT_FALSE(timeout.IsRunning());
+
+    // One shot: nothing more comes.
+    Mirlo::Test::PumpEventsUntil([] { return false; }, 60ms);
+    EXPECT_EQ(timeout.fired, 1);
+}
+
+TEST(TimeoutHandler, StoppedTimerNeverFires)
+{
+    CCountingTimeout timeout;
+    ASSERT_TRUE(timeout.StartTimeout(10));
+    timeout.StopTimeout();
+    Mirlo::Test::PumpEventsUntil([] { return false; }, 40ms);
+    EXPECT_EQ(timeout.fired, 0);
+}
+
+TEST(TimeoutHandler, FireTimerFiresOnlyARunningTimer)
+{
+    CCountingTimeout timeout;
+    EXPECT_FALSE(Mirlo::Test::FireTimer(timeout));
+    EXPECT_EQ(timeout.fired, 0);
+
+    timeout.StartTimeout(Mirlo::Port::CTimeoutHandler::kReplyTimeoutMs);
+    EXPECT_TRUE(Mirlo::Test::FireTimer(timeout));
+    EXPECT_EQ(timeout.fired, 1);
+    EXPECT_FALSE(timeout.IsRunning());
+}
+
+}  // namespace
