@@ -36,7 +36,8 @@ std::string GetResultText(const USBResult& result)
     case USBResultCode::WaitFailed: return WithSystemText("WaitForMultiple failed: ", result);
     case USBResultCode::BuildDeviceListFailed:
         return WithSystemText("BuildDeviceList failed: ", result);
-    case USBResultCode::RegisterEventFailed: return WithSystemText("RegisterEvent failed: ", result);
+    case USBResultCode::RegisterEventFailed:
+        return WithSystemText("RegisterEvent failed: ", result);
     case USBResultCode::UnregisterEventFailed:
         return WithSystemText("UnregisterEvent failed: ", result);
     case USBResultCode::CompletionPortFailed:

@@ -107,18 +107,27 @@ TEST(EventHandlerExChain, DeliversAlongTheListenerChain)
     }
 }
 
-TEST(EventHandlerExChain, RemovingAStrangerChangesNothing)
-{
-    Deliveries log;
-    CEventHandlerEx sender(kHandlerId);
-    wxEvtHandler target, first, second, stranger;
-    Record(target, "T", log, false, true);
-    Record(first, "1", log, false, false);
-    Record(second, "2", log, false, false);
-    sender.SetTarget(&target);
-    sender.AddListener(&first);
-    sender.AddListener(&second);
+// Target T with listeners 1 and then 2, so events travel 2, 1, T.
+class EventHandlerExTwoListeners : public testing::Test {
+protected:
+    EventHandlerExTwoListeners()
+    {
+        Record(target, "T", log, false, true);
+        Record(first, "1", log, false, false);
+        Record(second, "2", log, false, false);
+        sender.SetTarget(&target);
+        sender.AddListener(&first);
+        sender.AddListener(&second);
+    }
 
+    Deliveries log;
+    CEventHandlerEx sender{kHandlerId};
+    wxEvtHandler target, first, second;
+};
+
+TEST_F(EventHandlerExTwoListeners, RemovingAStrangerChangesNothing)
+{
+    wxEvtHandler stranger;
     EXPECT_FALSE(sender.RemoveListener(&stranger));
     EXPECT_FALSE(sender.RemoveListener(&sender));
     EXPECT_TRUE(sender.RemoveListener(&second));
@@ -131,19 +140,9 @@ TEST(EventHandlerExChain, RemovingAStrangerChangesNothing)
     EXPECT_EQ(log.handlers, (std::vector<std::string>{"2", "1", "T"}));
 }
 
-TEST(EventHandlerExThreads, WorkerEventsArriveOnTheMainThreadInOrder)
+TEST_F(EventHandlerExTwoListeners, WorkerEventsArriveOnTheMainThreadInOrder)
 {
-    Deliveries log;
-    CEventHandlerEx sender(kHandlerId);
-    wxEvtHandler target, first, second;
-    Record(target, "T", log, false, true);
-    Record(first, "1", log, false, false);
-    Record(second, "2", log, false, false);
-    sender.SetTarget(&target);
-    sender.AddListener(&first);
-    sender.AddListener(&second);
-
-    std::thread worker([&sender] {
+    std::thread worker([this] {
         for (const auto& event : MakeSampleEvents(-1)) {
             sender.Send(*event);
         }
@@ -153,7 +152,8 @@ TEST(EventHandlerExThreads, WorkerEventsArriveOnTheMainThreadInOrder)
     worker.join();
     ASSERT_TRUE(arrived);
 
-    EXPECT_EQ(log.handlers, (std::vector<std::string>{"2", "1", "T", "2", "1", "T", "2", "1", "T"}));
+    EXPECT_EQ(log.handlers,
+              (std::vector<std::string>{"2", "1", "T", "2", "1", "T", "2", "1", "T"}));
     for (const std::thread::id thread : log.threads) {
         EXPECT_EQ(thread, std::this_thread::get_id());
     }

@@ -111,7 +111,8 @@ TEST(IOEventData, SettingItsOwnBytesAgainKeepsThem)
     event.SetData(SampleBytes().data(), SampleBytes().size());
     event.SetData(event.GetData(), event.GetSize());
     ASSERT_NE(event.GetData(), nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(event.GetData(), event.GetData() + event.GetSize()), SampleBytes());
+    EXPECT_EQ(std::vector<uint8_t>(event.GetData(), event.GetData() + event.GetSize()),
+              SampleBytes());
 }
 
 // The static event-table entries reach the handler with the event's own class.
@@ -121,7 +122,10 @@ public:
 
 private:
     void OnBusy(CEvent& event) { calls.push_back("busy " + event.GetText()); }
-    void OnError(CResultEvent& event) { calls.push_back("error " + GetResultText(event.GetResult())); }
+    void OnError(CResultEvent& event)
+    {
+        calls.push_back("error " + GetResultText(event.GetResult()));
+    }
     void OnData(CIOEvent& event) { calls.push_back("data " + std::to_string(event.GetSize())); }
 
     wxDECLARE_EVENT_TABLE();

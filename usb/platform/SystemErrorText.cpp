@@ -6,7 +6,7 @@ namespace Mirlo::USB::Platform {
 
 std::string SystemErrorText(int32_t systemError)
 {
-    // strerror_r underneath: re-entrant, and worded in the user's locale like the rest of the system.
+    // strerror_r underneath: re-entrant, and worded in the user's own locale.
     return std::system_category().message(systemError);
 }
 
