@@ -1,0 +1,266 @@
+#include "app/ImageTransferFrame.h"
+#include "tests/app/FakeLogind.h"
+#include "tests/app/Gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+#include <wx/xrc/xmlres.h>
+
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+
+    void Open()
+    {
+        m_window = new CImageTransferFrame("Lumaro OS Update", wxDefaultPosition, wxDefaultSize);
+        ShowOnScreen(m_window);
+    }
+    void Close()
+    {
+        if (m_window)
+            m_window->Destroy();
+        ASSERT_TRUE(PumpUntil([&] { return !m_window; }));
+    }
+    // Whether the window is gone within the time (a window that stays is given the short one).
+    bool ClosedWithin(std::chrono::milliseconds time) { return PumpUntil([&] { return !m_window; }, time); }
+
+    template <class Control> Control* Find(const char* id)
+    {
+        auto* control = dynamic_cast<Control*>(m_window->FindWindow(XRCID(id)));
+        EXPECT_TRUE(control) << id;
+        return control;
+    }
+    wxButton* Button() { return Find<wxButton>("ID_UPDATE_BUTTON"); }
+    wxString Status() { return Find<wxStaticText>("ID_STATIC_TEXT")->GetLabel(); }
+
+    // The user presses Update.
+    void PressUpdate()
+    {
+        m_window->EnableUpdate(true);
+        Click(Button());
+        ASSERT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); })) << "the press did not arrive";
+    }
+
+    wxWeakRef<CImageTransferFrame> m_window;
+};
+
+// Points the system bus at an address for the life of the object.
+class CSystemBus {
+public:
+    explicit CSystemBus(const std::string& address) : m_previous(getenv("DBUS_SYSTEM_BUS_ADDRESS"))
+    {
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    }
+    ~CSystemBus() { setenv("DBUS_SYSTEM_BUS_ADDRESS", m_previous.c_str(), 1); }
+
+private:
+    std::string m_previous;
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithAnEmptyBarAndUpdateDisabled)
+{
+    auto* build = Find<wxStaticText>("ID_APP_BUILD_STATIC_TEXT");
+    EXPECT_EQ(build->GetLabel(), "b245");
+    EXPECT_EQ(build->GetForegroundColour(), wxColour("#630505"));
+    EXPECT_EQ(Find<wxPanel>("ID_PANEL")->GetBackgroundColour(), wxColour("#b31515"));
+
+    auto* bar = Find<wxGauge>("ID_PROGRESS_BAR");
+    EXPECT_EQ(bar->GetValue(), 0);
+    EXPECT_EQ(bar->GetRange(), 100);
+    EXPECT_EQ(Button()->GetLabel(), "Update");
+    EXPECT_FALSE(Button()->IsEnabled());
+    // The layout's OS label exists on this platform too; the engine fills it in.
+    EXPECT_EQ(Find<wxStaticText>("ID_OS_STATIC_TEXT")->GetLabel(), "v6.66");
+
+    const wxBitmap logo = Find<wxStaticBitmap>("ID_LOGO")->GetBitmap();
+    EXPECT_EQ(logo.GetSize(), wxSize(499, 111));
+    EXPECT_TRUE(logo.HasAlpha());
+    const wxIconBundle icons = m_window->GetIcons();
+    ASSERT_EQ(icons.GetIconCount(), 4u);
+    for (int side : {16, 32, 48, 256})
+        EXPECT_EQ(icons.GetIconOfExactSize(wxSize(side, side)).GetWidth(), side);
+}
+
+TEST(BuildLabelColour, IsThePanelColourDarkenedWithEachChannelWrapping)
+{
+    struct Case {
+        wxColour panel, label;
+    } cases[] = {
+        {wxColour(0xb3, 0x15, 0x15), wxColour(0x63, 0x05, 0x05)},
+        {wxColour(0x20, 0x05, 0x00), wxColour(0xd0, 0xf5, 0xf0)},
+        {wxColour(0xff, 0xff, 0xff, 0x10), wxColour(0xaf, 0xef, 0xef, 0xff)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CImageTransferFrame::BuildLabelColour(c.panel), c.label) << c.panel.GetAsString(wxC2S_HTML_SYNTAX);
+}
+
+TEST_F(MainWindow, ShowsWhatTheUpdateReports)
+{
+    IProgress& progress = *m_window;
+    auto* bar = Find<wxGauge>("ID_PROGRESS_BAR");
+    for (auto [value, shown] : {std::pair{37, 37}, {100, 100}, {150, 100}, {-5, 0}}) {
+        progress.SetProgress(value);
+        EXPECT_EQ(bar->GetValue(), shown) << value;
+    }
+
+    progress.ShowMessage("first");
+    progress.SetStatusText("second");
+    EXPECT_EQ(Status(), "second");
+    progress.ShowMessage("third");
+    EXPECT_EQ(Status(), "third");
+
+    progress.SetOSText("1.66");
+    EXPECT_EQ(Find<wxStaticText>("ID_OS_STATIC_TEXT")->GetLabel(), "1.66");
+
+    progress.SetInstrumentInfo("Lumaro #1234");
+    for (const char* label : {"ID_STATIC_TEXT", "ID_OS_STATIC_TEXT", "ID_APP_BUILD_STATIC_TEXT"})
+        EXPECT_NE(Find<wxStaticText>(label)->GetLabel(), "Lumaro #1234") << label;
+
+    progress.EnableUpdate(true);
+    EXPECT_TRUE(Button()->IsEnabled());
+    progress.EnableUpdate(false);
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_EQ(Button()->GetLabel(), "Update");
+}
+
+TEST_F(MainWindow, KeepsTheComputerAwakeFromUpdateUntilDone)
+{
+    CFakeLogind logind;
+    CSystemBus bus(logind.Address());
+
+    PressUpdate();
+    auto taken = logind.Inhibitions();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].what, "sleep:idle");
+    EXPECT_EQ(taken[0].mode, "block");
+    EXPECT_EQ(taken[0].who, "Lumaro OS Update");
+    PumpFor(200ms);
+    EXPECT_FALSE(logind.Released(0));
+
+    m_window->OnUpdateDone();
+    EXPECT_TRUE(PumpUntil([&] { return logind.Released(0); }));
+    EXPECT_EQ(Button()->GetLabel(), "Done");
+    EXPECT_TRUE(Button()->IsEnabled());
+
+    // The instrument leaves: "Done" becomes a disabled "Send"; when it is back, "Send" starts
+    // another update, which takes a new lock.
+    m_window->EnableUpdate(false);
+    EXPECT_EQ(Button()->GetLabel(), "Send");
+    EXPECT_FALSE(Button()->IsEnabled());
+    PressUpdate();
+    EXPECT_EQ(logind.Inhibitions().size(), 2u);
+    PumpFor(200ms);
+    EXPECT_FALSE(logind.Released(1));
+
+    // Closing the window lets the computer sleep again.
+    m_window->OnUpdateDone();
+    Click(Button());
+    EXPECT_TRUE(ClosedWithin(2s));
+    EXPECT_TRUE(PumpUntil([&] { return logind.Released(1); }));
+}
+
+TEST_F(MainWindow, UpdateRunsWithoutLogind)
+{
+    CModalAnswers noQuestions;
+    PressUpdate();
+    EXPECT_FALSE(Button()->IsEnabled());
+}
+
+TEST_F(MainWindow, DoneClosesTheWindowWithoutAQuestion)
+{
+    CModalAnswers noQuestions;
+    PressUpdate();
+    m_window->OnUpdateDone();
+    Click(Button());
+    EXPECT_TRUE(ClosedWithin(2s));
+}
+
+TEST_F(MainWindow, AsksBeforeClosingOnlyWhileAnUpdateRuns)
+{
+    struct Case {
+        const char* name;
+        bool updating;
+        int answer; // wxID_NONE: no question expected
+        bool force;
+        bool closes;
+    } cases[] = {
+        {"idle", false, wxID_NONE, false, true},
+        {"yes", true, wxID_YES, false, true},
+        {"no", true, wxID_NO, false, false},
+        {"no, but the close cannot be refused", true, wxID_NO, true, true},
+        {"box dismissed", true, wxID_CANCEL, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!m_window)
+            Open();
+        if (c.updating)
+            PressUpdate();
+        CModalAnswers user(c.answer == wxID_NONE ? std::deque<int>{} : std::deque<int>{c.answer});
+
+        m_window->Close(c.force);
+
+        EXPECT_EQ(ClosedWithin(c.closes ? 2s : 300ms), c.closes);
+        if (c.answer == wxID_NONE) {
+            EXPECT_TRUE(user.Questions().empty());
+            continue;
+        }
+        ASSERT_EQ(user.Questions().size(), 1u);
+        EXPECT_EQ(user.Questions()[0].caption, "Kelvra Update Tool");
+        EXPECT_EQ(user.Questions()[0].message, "Update is in progress. Are you sure you want to quit?");
+        EXPECT_EQ(user.Questions()[0].style & (wxYES_NO | wxCANCEL), wxYES_NO);
+        if (m_window)
+            Close();
+    }
+}
+
+// Saves what the user sees as tests/app/artifacts/main-window.png in the build tree and checks
+// the parts that make it look finished: the red panel, the logo and the white texts.
+TEST_F(MainWindow, LooksFinished)
+{
+    m_window->SetOSText("v1.66");
+    m_window->SetProgress(40);
+    m_window->ShowMessage("Sending update...");
+    PumpFor(200ms);
+
+    const wxRect area = m_window->GetScreenRect();
+    wxBitmap shot(area.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC copy(shot);
+        copy.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    wxFileName::Mkdir(LUMARO_TEST_ARTIFACTS, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(image.SaveFile(LUMARO_TEST_ARTIFACTS "/main-window.png", wxBITMAP_TYPE_PNG));
+
+    auto whiteIn = [&](wxWindow* control) {
+        const wxRect r(control->GetScreenPosition() - area.GetPosition(), control->GetSize());
+        int count = 0;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x)
+                count += image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
+        return count;
+    };
+    EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)), wxColour("#b31515"));
+    EXPECT_GT(whiteIn(Find<wxStaticBitmap>("ID_LOGO")), 499 * 111 / 10);
+    EXPECT_GT(whiteIn(Find<wxStaticText>("ID_STATIC_TEXT")), 50);
+    EXPECT_GT(whiteIn(Find<wxStaticText>("ID_OS_STATIC_TEXT")), 20);
+}
