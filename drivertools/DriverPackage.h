@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "usb/DeviceIds.h"
+
 namespace DriverTools {
 
 // The maker's WinUSB driver package, as its installed copies are recognised.
@@ -10,7 +12,7 @@ namespace DriverTools {
 inline constexpr std::string_view kDriverInfName = "tevorawinusb.inf";
 // The driver's device-interface class GUID; the INF names it, and the USB layer looks for
 // the instrument's interface under it.
-inline constexpr std::string_view kDriverInterfaceId = "{58700EDF-DD33-4741-B901-D09108AB8458}";
+inline constexpr std::string_view kDriverInterfaceId = Mirlo::USB::Ids::kWinUsbInterfaceClass;
 // Only INF files whose names contain this were installed from a driver package.
 inline constexpr std::string_view kInstalledCopyMarker = "oem";
 // The [Version] value that holds the driver's date.
