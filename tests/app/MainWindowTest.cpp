@@ -62,13 +62,16 @@ protected:
 // Points the system bus at an address for the life of the object.
 class CSystemBus {
 public:
-    explicit CSystemBus(const std::string& address) : m_previous(getenv("DBUS_SYSTEM_BUS_ADDRESS"))
+    explicit CSystemBus(const std::string& address)
     {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        if (const char* previous = getenv(kVariable))
+            m_previous = previous;
+        setenv(kVariable, address.c_str(), 1);
     }
-    ~CSystemBus() { setenv("DBUS_SYSTEM_BUS_ADDRESS", m_previous.c_str(), 1); }
+    ~CSystemBus() { setenv(kVariable, m_previous.c_str(), 1); }
 
 private:
+    static constexpr char kVariable[] = "DBUS_SYSTEM_BUS_ADDRESS";
     std::string m_previous;
 };
 
