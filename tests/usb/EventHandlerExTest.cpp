@@ -1,12 +1,14 @@
-#include "EventLoop.h"
 #include "SampleEvents.h"
 
+#include "tests/support/EventLoop.h"
 #include "usb/EventHandlerEx.h"
 #include "usb/USBEvents.h"
 
 #include <gtest/gtest.h>
+#include <wx/timer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <numeric>
@@ -20,7 +22,7 @@ using namespace Mirlo::USB;
 using Mirlo::CEventHandlerEx;
 using Mirlo::Test::ExpectSameEvent;
 using Mirlo::Test::MakeSampleEvents;
-using Mirlo::Test::RunEventLoopUntil;
+using Mirlo::Test::PumpEventsUntil;
 
 constexpr int kHandlerId = 7;
 
@@ -98,7 +100,7 @@ TEST(EventHandlerExChain, DeliversAlongTheListenerChain)
         sender.Send(event);
         EXPECT_TRUE(log.handlers.empty()) << "delivered before the event loop ran";
         // One pending event is offered to the whole chain at once.
-        ASSERT_TRUE(RunEventLoopUntil([&] { return !log.handlers.empty(); }));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !log.handlers.empty(); }));
         EXPECT_EQ(log.handlers, c.expected);
         if (c.consumer.empty()) {
             ASSERT_EQ(log.atEnd.size(), 1u);
@@ -136,19 +138,23 @@ TEST_F(EventHandlerExTwoListeners, RemovingAStrangerChangesNothing)
 
     CEvent event(EVT_USB_DEVICE_BUSY, 2, -1);
     sender.Send(event);
-    ASSERT_TRUE(RunEventLoopUntil([&] { return !log.handlers.empty(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !log.handlers.empty(); }));
     EXPECT_EQ(log.handlers, (std::vector<std::string>{"2", "1", "T"}));
 }
 
 TEST_F(EventHandlerExTwoListeners, WorkerEventsArriveOnTheMainThreadInOrder)
 {
-    std::thread worker([this] {
+    std::atomic<bool> sent = false;
+    std::thread worker([this, &sent] {
         for (const auto& event : MakeSampleEvents(-1)) {
             sender.Send(*event);
         }
+        sent = true;
     });
     const auto expected = MakeSampleEvents(kHandlerId);
-    const bool arrived = RunEventLoopUntil([&] { return log.atEnd.size() == expected.size(); });
+    // The loop must outlive the worker's last Send, which wakes it after queueing.
+    const bool arrived =
+        PumpEventsUntil([&] { return sent && log.atEnd.size() == expected.size(); });
     worker.join();
     ASSERT_TRUE(arrived);
 
@@ -189,14 +195,16 @@ TEST(EventHandlerExThreads, ChainMayChangeWhileAWorkerSends)
     });
     churn.Start(1);
 
-    std::thread worker([&sender] {
+    std::atomic<bool> sent = false;
+    std::thread worker([&sender, &sent] {
         for (int slot = 0; slot < kEvents; ++slot) {
             CEvent event(EVT_USB_DEVICE_ARRIVED, slot, -1);
             sender.Send(event);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
+        sent = true;
     });
-    const bool arrived = RunEventLoopUntil([&] { return handled.size() >= kEvents; });
+    const bool arrived = PumpEventsUntil([&] { return sent && handled.size() >= kEvents; });
     worker.join();
     churn.Stop();
     if (listening) {
