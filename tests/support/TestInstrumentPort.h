@@ -49,7 +49,8 @@ public:
 
     // --- the test's side ---
 
-    // The record of the device that the next DeliverOpen opens.
+    // The device's record: what GetDeviceInfo returns while the port is open, and whose max
+    // message size DeliverOpen takes.
     void SetDevice(const USB::CUSBDeviceInfo& device) { m_device = device; }
     // While set, every send fails as a broken transfer does on the USB port: the protocols hear
     // OnError with this error at once, nothing is recorded, Send returns kSendFailure and
