@@ -1,0 +1,73 @@
+#pragma once
+
+#include "usb/platform/Transfer.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Mirlo::USB::Platform {
+
+class CEventObject;
+
+// Endpoint transfer types as USB numbers them.
+enum class PipeType : uint8_t { Control = 0, Isochronous = 1, Bulk = 2, Interrupt = 3 };
+
+struct PipeInfo {
+    PipeType type;
+    uint8_t id;                     // the endpoint address; bit 7 set for IN
+    uint16_t maximumPacketSize;
+
+    bool IsIn() const { return (id & 0x80) != 0; }
+};
+
+struct PipeQuery {
+    int32_t systemError = 0;
+    std::vector<PipeInfo> pipes;    // the endpoints of alternate setting 0, in endpoint order
+};
+
+// The eight bytes that open a control transfer.
+struct SetupPacket {
+    uint8_t requestType;            // bit 7 set: device to host
+    uint8_t request;
+    uint16_t value;
+    uint16_t index;
+    uint16_t length;
+};
+
+inline constexpr uint8_t kDeviceDescriptorType = 1;
+inline constexpr uint8_t kStringDescriptorType = 3;
+
+// An exclusively opened device interface. Every call may come from any thread; failures give the
+// system's error number. Releasing the handle aborts every pipe; a device that has gone away
+// fails every call.
+class IInterfaceHandle {
+public:
+    virtual ~IInterfaceHandle() = default;
+
+    virtual PipeQuery QueryPipes() = 0;
+
+    // With the policy on, a write whose length is a multiple of the pipe's packet size ends with a
+    // zero-length packet, so the device sees every write as one delimited transfer.
+    virtual int32_t SetShortPacketTerminate(uint8_t pipeId, bool enabled) = 0;
+
+    // A record for asynchronous transfers on this interface (see ITransfer).
+    virtual std::unique_ptr<ITransfer> CreateTransfer(CEventObject& completion) = 0;
+
+    // Returns once the device has taken the data, or the pipe was aborted, or the device left.
+    virtual TransferResult WritePipe(uint8_t pipeId, std::span<const uint8_t> data) = 0;
+
+    // Ends every transfer in flight on the pipe with an error; returns once each has completed.
+    virtual int32_t AbortPipe(uint8_t pipeId) = 0;
+
+    // A standard descriptor into the buffer; the result counts the bytes received.
+    virtual TransferResult GetDescriptor(uint8_t type, uint8_t index, uint16_t language,
+                                         std::span<uint8_t> buffer) = 0;
+
+    // Control transfer on the default pipe: data holds setup.length bytes to send (OUT) or room
+    // for them (IN).
+    virtual TransferResult ControlTransfer(const SetupPacket& setup, std::span<uint8_t> data) = 0;
+};
+
+}  // namespace Mirlo::USB::Platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "usb/platform/InterfaceHandle.h"
+#include "usb/platform/MessageWindow.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Mirlo::USB::Platform {
+
+// The present interfaces of one device-interface class.
+struct InterfaceList {
+    int32_t classError = 0;              // the class could not be listed at all: nothing below
+    std::vector<std::string> paths;      // in the system's enumeration order
+    std::vector<int32_t> skippedErrors;  // one error number per interface that could not be read
+};
+
+enum class OpenStatus {
+    Opened,
+    Busy,      // another application (or another open handle) holds the interface
+    Failed,
+};
+
+struct OpenResult {
+    OpenStatus status = OpenStatus::Failed;
+    int32_t systemError = 0;                    // Busy and Failed: the system's error number
+    std::unique_ptr<IInterfaceHandle> handle;   // Opened only
+};
+
+// What the operating system's USB services are to the transport: device interfaces found by class,
+// opened exclusively, and the window that hears the system's device and power broadcasts.
+class IUSBServices {
+public:
+    virtual ~IUSBServices() = default;
+
+    // GUI thread. The class is the device-interface class GUID in its registry text form
+    // ("{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"); a class the back-end does not serve is empty.
+    virtual InterfaceList EnumerateInterfaces(std::string_view interfaceClass) = 0;
+
+    // GUI thread. Read and write access, shared with nobody, for asynchronous transfers.
+    virtual OpenResult OpenInterface(const std::string& path) = 0;
+
+    // GUI thread. Broadcasts reach every window from its creation until its destruction.
+    virtual std::unique_ptr<IMessageWindow> CreateMessageWindow(IMessageSink& sink) = 0;
+};
+
+}  // namespace Mirlo::USB::Platform
