@@ -3,6 +3,8 @@
 #include "protocol/port/Crc16.h"
 #include "protocol/port/PortUSBBase.h"
 
+#include <cstddef>
+
 namespace Mirlo::Test {
 
 namespace {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -184,7 +186,7 @@ TEST_F(UIProtocolTest, AnswersReturnTheClientToReadyExceptARefusedEnd)
         finish.calls.clear();
         ASSERT_EQ((client.*c.request)(), CUIProtocol::kSent);
         EXPECT_EQ(client.GetState(), c.awaiting);
-        EXPECT_EQ(SplitFrame(port.GetSentFrames().back().bytes)->msgId, c.requestId);
+        EXPECT_EQ(LastSent().msgId, c.requestId);
         EXPECT_TRUE(client.IsRunning());
 
         Receive(c.replyId, ResultBody(c.result));
