@@ -1,0 +1,51 @@
+#include "sim/Flash.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Sim {
+
+CFlash::CFlash(const FlashGeometry& geometry, std::span<const uint8_t> contents)
+    : m_geometry(geometry)
+{
+    const uint64_t size = uint64_t{geometry.sectorCount} * geometry.sectorSize;
+    if (uint64_t{geometry.start} + size > uint64_t{UINT32_MAX} + 1)
+        throw std::invalid_argument("flash reaches beyond the 32-bit address space");
+    m_bytes.assign(static_cast<size_t>(size), kErased);
+    std::ranges::copy(contents.first(std::min(contents.size(), m_bytes.size())), m_bytes.begin());
+}
+
+bool CFlash::Contains(uint32_t address, uint32_t length) const
+{
+    return address >= m_geometry.start &&
+           uint64_t{address} - m_geometry.start + length <= m_bytes.size();
+}
+
+std::span<const uint8_t> CFlash::Read(uint32_t address, uint32_t length) const
+{
+    return std::span<const uint8_t>(m_bytes).subspan(Offset(address), length);
+}
+
+bool CFlash::EraseSector(uint32_t sector)
+{
+    if (sector >= m_geometry.sectorCount)
+        return false;
+    const auto first =
+        m_bytes.begin() + static_cast<std::ptrdiff_t>(sector) * m_geometry.sectorSize;
+    std::fill(first, first + m_geometry.sectorSize, kErased);
+    return true;
+}
+
+CFlash::WriteResult CFlash::Program(uint32_t address, std::span<const uint8_t> data)
+{
+    if (data.size() > UINT32_MAX || !Contains(address, static_cast<uint32_t>(data.size())))
+        return WriteResult::OutOfRange;
+    const auto target = m_bytes.begin() + static_cast<std::ptrdiff_t>(Offset(address));
+    const auto end = target + static_cast<std::ptrdiff_t>(data.size());
+    if (!std::all_of(target, end, [](uint8_t byte) { return byte == kErased; }))
+        return WriteResult::NotErased;
+    std::ranges::copy(data, target);
+    return WriteResult::Written;
+}
+
+}  // namespace Sim

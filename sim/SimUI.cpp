@@ -1,0 +1,70 @@
+#include "sim/SimUI.h"
+
+namespace Sim {
+
+using namespace Kesta::Protocol::UI;
+
+namespace {
+
+// Kind 0 is a text line; a second byte above 1 asks for the progress flag.
+constexpr DisplayElement kTextLine{0, 2, CReqText::kMaxKeptLength};
+constexpr DisplayElement kProgressBar{1, 2, 100};
+
+}  // namespace
+
+CSimUI::CSimUI(CDevicePort& port, DisplayKind kind, DisplayModel& display)
+    : CUIBase(&port), m_port(port), m_kind(kind), m_display(display)
+{
+    m_port.RegisterProtocol(this);
+}
+
+CSimUI::~CSimUI()
+{
+    m_port.UnregisterProtocol(this);
+}
+
+void CSimUI::OnReqProgress(const CReqProgress& message)
+{
+    if (!IsSilent())
+        m_display.lastProgress = message.percent;
+}
+
+void CSimUI::OnReqText(const CReqText& message)
+{
+    if (!IsSilent())
+        m_display.lastText = message.GetText();
+}
+
+void CSimUI::OnQryInfo(const CQryInfo&)
+{
+    if (IsSilent())
+        return;
+    CRpyInfo reply(*this);
+    reply.result = 0;
+    if (m_kind == DisplayKind::WithText)
+        reply.elements[reply.count++] = kTextLine;
+    reply.elements[reply.count++] = kProgressBar;
+    m_port.Answer(reply);
+}
+
+void CSimUI::OnReqEnd(const CReqEnd&)
+{
+    if (IsSilent())
+        return;
+    m_display.ended = true;
+    CAckEnd ack(*this);
+    ack.result = 0;
+    m_port.Answer(ack);
+}
+
+void CSimUI::OnReqBegin(const CReqBegin&)
+{
+    if (IsSilent())
+        return;
+    m_display.begun = true;
+    CAckBegin ack(*this);
+    ack.result = 0;
+    m_port.Answer(ack);
+}
+
+}  // namespace Sim
