@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Mirlo::USB::Platform {
+
+// Where the simulated bus makes one device's operations fail on request.
+enum class SimFault {
+    Enumerate,         // the interface is skipped by the enumeration of its class
+    Open,              // OpenInterface fails (not busy)
+    QueryPipes,
+    SetPolicy,         // SetShortPacketTerminate
+    StartTransfer,     // ITransfer::Read or Write refuses to start
+    CompleteTransfer,  // the next transfer started completes with the error, moving nothing
+    BlockingWrite,     // IInterfaceHandle::WritePipe
+    ControlTransfer,   // control transfers and descriptors
+};
+
+// A transfer fault for whichever pipe is used next.
+inline constexpr uint8_t kAnyPipe = 0;
+
+}  // namespace Mirlo::USB::Platform

@@ -1,0 +1,131 @@
+#include "usb/platform/sim/SimTransfer.h"
+
+#include "usb/platform/sim/SimDevice.h"
+#include "usb/platform/sim/SimInterfaceHandle.h"
+
+#include <cerrno>
+
+namespace Mirlo::USB::Platform::SimDetail {
+
+using namespace std::chrono_literals;
+
+int32_t SessionErrorLocked(const Session& session)
+{
+    if (session.released)
+        return EBADF;
+    if (!session.attachment->present)
+        return ENODEV;
+    return 0;
+}
+
+CSimTransfer::CSimTransfer(std::shared_ptr<CBusState> bus, std::shared_ptr<Session> session,
+                           CEventObject& completion)
+    : m_bus(std::move(bus)),
+      m_session(std::move(session)),
+      m_state(std::make_shared<Transfer>(completion))
+{
+}
+
+CSimTransfer::~CSimTransfer()
+{
+    const std::lock_guard guard(m_bus->lock);
+    if (m_state->inFlight)
+        m_bus->CompleteLocked(*m_session->attachment, *m_state, {0, ECANCELED});
+}
+
+int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
+{
+    if (const int32_t error = SessionErrorLocked(*m_session))
+        return error;
+    if (m_state->inFlight)
+        return EBUSY;
+    Attachment& attachment = *m_session->attachment;
+    const PipeInfo* pipe = attachment.FindPipe(pipeId);
+    if (pipe == nullptr || pipe->IsIn() != in)
+        return EINVAL;
+    if (const int32_t error = CBusState::TakeFaultLocked(*m_session->port, SimFault::StartTransfer,
+                                                        pipeId))
+        return error;
+
+    m_state->inFlight = true;
+    m_state->pipe = pipeId;
+    m_state->result = {};
+    ++m_state->generation;
+    attachment.inFlight.push_back(m_state);
+    return 0;
+}
+
+bool CSimTransfer::QueueFailureLocked(uint8_t pipeId)
+{
+    const int32_t error =
+        CBusState::TakeFaultLocked(*m_session->port, SimFault::CompleteTransfer, pipeId);
+    if (error == 0)
+        return false;
+    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, state = m_state,
+                            generation = m_state->generation, error] {
+        const std::lock_guard guard(bus->lock);
+        if (state->inFlight && state->generation == generation)
+            bus->CompleteLocked(*attachment, *state, {0, error});
+    });
+    return true;
+}
+
+int32_t CSimTransfer::Read(uint8_t pipeId, std::span<uint8_t> buffer)
+{
+    const std::lock_guard guard(m_bus->lock);
+    if (const int32_t error = StartLocked(pipeId, true))
+        return error;
+    m_state->in = buffer;
+    if (QueueFailureLocked(pipeId))
+        return 0;
+    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, pipeId] {
+        const std::lock_guard serve(bus->lock);
+        if (attachment->present)
+            bus->ServeInLocked(*attachment, pipeId);
+    });
+    return 0;
+}
+
+int32_t CSimTransfer::Write(uint8_t pipeId, std::span<const uint8_t> data)
+{
+    const std::lock_guard guard(m_bus->lock);
+    if (const int32_t error = StartLocked(pipeId, false))
+        return error;
+    m_state->out = data;
+    if (QueueFailureLocked(pipeId))
+        return 0;
+    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, state = m_state,
+                            generation = m_state->generation, device = m_session->port->device,
+                            pipeId] {
+        std::vector<uint8_t> frame;
+        {
+            const std::lock_guard deliver(bus->lock);
+            if (!state->inFlight || state->generation != generation || !attachment->present)
+                return;
+            // A device takes packets until a short one ends the transfer; without the policy a
+            // write of whole packets leaves it waiting for the next write.
+            const std::span<const uint8_t> out = state->out;
+            const uint16_t packet = attachment->FindPipe(pipeId)->maximumPacketSize;
+            std::vector<uint8_t>& pending = attachment->undelimited[pipeId];
+            pending.insert(pending.end(), out.begin(), out.end());
+            const bool ends = out.empty() || packet == 0 || out.size() % packet != 0 ||
+                              attachment->terminatedPipes.contains(pipeId);
+            bus->CompleteLocked(*attachment, *state, {static_cast<uint32_t>(out.size()), 0});
+            if (!ends)
+                return;
+            frame.swap(pending);
+        }
+        if (device)
+            device->OnBulkOut(pipeId, std::move(frame));
+    });
+    return 0;
+}
+
+TransferResult CSimTransfer::GetResult()
+{
+    std::unique_lock guard(m_bus->lock);
+    m_bus->changed.wait(guard, [this] { return !m_state->inFlight; });
+    return m_state->result;
+}
+
+}  // namespace Mirlo::USB::Platform::SimDetail
