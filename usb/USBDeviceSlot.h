@@ -1,0 +1,74 @@
+#pragma once
+
+#include "usb/USBDeviceInfo.h"
+#include "usb/platform/EventObject.h"
+#include "usb/platform/InterfaceHandle.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Mirlo::USB {
+
+class IStreamCallback;
+
+// An open device on the WinUSB path: its interface, the three pipes the transport uses, one
+// transfer record and event per pipe, and the slot's DevicePipeThread that collects their
+// completions. Torn down in reverse: the thread has ended and the pipes are aborted before the
+// records, the events and the interface go.
+struct WinUSBInterface {
+    std::unique_ptr<Platform::IInterfaceHandle> handle;
+    uint8_t interruptPipe = 0;
+    uint8_t bulkInPipe = 0;
+    uint8_t bulkOutPipe = 0;
+    Platform::CEventObject interruptEvent{Platform::CEventObject::ResetMode::Manual};
+    Platform::CEventObject readEvent{Platform::CEventObject::ResetMode::Manual};
+    Platform::CEventObject writeEvent{Platform::CEventObject::ResetMode::Manual};
+    Platform::CEventObject stopEvent{Platform::CEventObject::ResetMode::Auto};
+    std::unique_ptr<Platform::ITransfer> interruptTransfer;
+    std::unique_ptr<Platform::ITransfer> readTransfer;
+    std::unique_ptr<Platform::ITransfer> writeTransfer;
+    std::thread pipeThread;
+};
+
+// One entry of the manager's fixed slot table. A slot is free while its path is empty, occupied
+// once a scan gave it a device, and open between OpenPort and ClosePort. Its index never changes.
+//
+// Shared with worker threads: the three atomic flags; the buffers, the write tag and sequence
+// under the rules of the flags (a worker touches them only while the matching transfer is
+// pending); the stream callback and the open interface, which do not change while the device is
+// open. Everything else belongs to the GUI thread.
+struct USBDeviceSlot {
+    // Every read asks for this much; no write may be longer.
+    static constexpr uint32_t kBufferSize = 49'152;
+    static constexpr uint32_t kInterruptBufferSize = 16;
+
+    explicit USBDeviceSlot(uint8_t slotIndex) : index(slotIndex) {}
+
+    USBDeviceSlot(const USBDeviceSlot&) = delete;
+    USBDeviceSlot& operator=(const USBDeviceSlot&) = delete;
+
+    // The device went away: the slot is free again. Its device must be closed already.
+    void Reset();
+
+    std::string devicePath;
+    const uint8_t index;
+    std::unique_ptr<WinUSBInterface> winusb;  // the open device; null while not open
+    bool opened = false;
+    std::unique_ptr<CUSBDeviceInfo> deviceInfo;
+    IStreamCallback* streamCallback = nullptr;
+    std::atomic<bool> readPending{false};
+    std::atomic<bool> writePending{false};
+    std::atomic<bool> closing{false};
+    std::array<uint8_t, kInterruptBufferSize> interruptBuffer{};
+    std::vector<uint8_t> readBuffer = std::vector<uint8_t>(kBufferSize);
+    std::vector<uint8_t> writeBuffer = std::vector<uint8_t>(kBufferSize);
+    uint64_t writeTag = 0;
+    int32_t writeSequence = -1;
+};
+
+}  // namespace Mirlo::USB

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "usb/USBDeviceDriverList.h"
+#include "usb/USBDeviceSlot.h"
+#include "usb/USBResult.h"
+#include "usb/platform/MessageWindow.h"
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace Mirlo::USB {
+
+namespace Platform {
+class IUSBServices;
+}  // namespace Platform
+
+class IFactoryCallback;
+class IStreamCallback;
+
+// When the manager scans. Tests scale it down; the product uses the defaults.
+struct ScanTiming {
+    // After the last device-change broadcast, so that a burst of them causes one scan.
+    std::chrono::milliseconds settle{250};
+    // After the machine resumed, devices come back slowly: scan this often...
+    std::chrono::milliseconds resumeInterval{1000};
+    // ...for this long.
+    std::chrono::milliseconds resumeLength{10000};
+};
+
+// The one object that touches the USB platform. It keeps a fixed table of device slots, notices
+// devices coming and going, opens a slot's device on request, keeps one bulk read running on
+// every open device, writes to it, reads its interrupt pipe, and reports through two callbacks:
+// the factory's for device news, and one stream callback per open slot.
+//
+// Threads: everything here is called on the GUI thread. Each open WinUSB device has a
+// DevicePipeThread that collects its completions and calls the slot's stream callback; the next
+// read of a slot is always started from the GUI thread, through the message window. Operations
+// on the GUI thread report failure by throwing XUSBException; failures found by workers arrive as
+// callback results.
+class CUSBMan : public wxEvtHandler, public Platform::IMessageSink {
+public:
+    // The private message by which a worker asks the GUI thread to start a slot's next read.
+    static constexpr uint32_t kRearmReadMessage = 0x0401;
+
+    // The services must outlive the manager. The first scan is the caller's to schedule.
+    CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount,
+            Platform::IUSBServices& services, ScanTiming timing = {});
+    // Streams close their slots before the manager goes; a slot still open is closed here.
+    ~CUSBMan() override;
+
+    CUSBMan(const CUSBMan&) = delete;
+    CUSBMan& operator=(const CUSBMan&) = delete;
+
+    uint8_t GetSlotCount() const { return static_cast<uint8_t>(m_slots.size()); }
+    // Null for a free slot and for a slot outside the table.
+    CUSBDeviceInfo* GetDeviceInfo(uint8_t slot) const;
+    bool IsSlotUsed(uint8_t slot) const;
+    bool IsOpen(uint8_t slot) const;
+    void SetDeviceBusy(uint8_t slot, bool busy);
+
+    // --- device discovery ---
+
+    // A scan after the settle time, replacing one already due (as a device-change broadcast does).
+    void ScheduleScan();
+    // Scans now: departed interfaces are removed, then new ones added.
+    void RescanDevices();
+    // Gives each new interface the lowest free slot, queries it and reports its arrival.
+    void AddDevices(const std::vector<USBDeviceEntry>& entries);
+    // Closes and frees the slots of the interfaces and reports their removal.
+    void RemoveDevices(const std::vector<USBDeviceEntry>& entries);
+    // true: the machine resumed; scan periodically for a while, forgetting devices whose query is
+    // incomplete so that they are asked again. false: back to scans after broadcasts only.
+    void EnterResumeMode(bool resumed);
+
+    // --- opening and closing ---
+
+    // Opens the slot's device for the stream callback, and starts its first read when asked.
+    // Throws AlreadyOpened (the callback's factory has heard of it first) or OpenFailed.
+    void OpenPort(uint8_t slot, IStreamCallback& callback, bool startReading);
+    // Ends the slot's transfers and closes its device; nothing when it is not open.
+    void ClosePort(uint8_t slot);
+
+    // --- transfers ---
+
+    // Starts the slot's bulk read into its read buffer. Throws ReadAlreadyPending or BulkReadFailed.
+    void ReadAsync(uint8_t slot);
+    // Copies the data into the slot's write buffer and starts one bulk write, after the previous
+    // one has completed; returns its sequence number. Throws BulkWriteFailed.
+    int32_t WriteAsync(uint8_t slot, const uint8_t* data, uint32_t size, uint64_t tag);
+    // Writes from the caller's buffer and returns the bytes written. Throws BulkWriteFailed.
+    uint32_t WriteSync(uint8_t slot, const uint8_t* data, uint32_t size);
+    // Ends the transfers still pending on a slot that is closing.
+    void CancelTransfers(uint8_t slot);
+
+    // --- the message window ---
+
+    void OnDeviceChange() override;
+    void OnSuspend() override;
+    void OnResume() override;
+    void OnPostedMessage(uint32_t message, uintptr_t param) override;
+
+private:
+    enum class ScanMode { Normal = 0, AfterResume = 2 };
+
+    const USBDeviceSlot* FindSlot(uint8_t slot) const;
+    USBDeviceSlot* FindSlot(uint8_t slot);
+    // The slot, open; otherwise throws the code with no system error.
+    USBDeviceSlot& OpenSlot(uint8_t slot, USBResultCode failure);
+    static bool IsSlotOpen(const USBDeviceSlot& slot);
+    USBDeviceSlot* LowestFreeSlot();
+    USBDeviceSlot* SlotOfPath(const std::string& path);
+
+    void OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfaceHandle> handle);
+    void CloseWinUSB(USBDeviceSlot& slot);
+
+    // The worker of one open WinUSB slot, and what it does with each completion.
+    void DevicePipeThread(USBDeviceSlot& slot);
+    static void ArmInterruptRead(USBDeviceSlot& slot);
+    static void OnInterruptComplete(USBDeviceSlot& slot);
+    void OnReadComplete(USBDeviceSlot& slot);
+    static void OnWriteComplete(USBDeviceSlot& slot);
+
+    void OnScanTimer(wxTimerEvent& event);
+    void OnResumeTimer(wxTimerEvent& event);
+
+    IFactoryCallback& m_factoryCallback;
+    Platform::IUSBServices& m_services;
+    const ScanTiming m_timing;
+    CUSBDeviceDriverList m_deviceList;
+    wxTimer m_scanTimer;
+    wxTimer m_resumeTimer;
+    ScanMode m_scanMode = ScanMode::Normal;
+    std::deque<USBDeviceSlot> m_slots;  // never moved: workers hold on to their slot
+    std::unique_ptr<Platform::IMessageWindow> m_window;
+};
+
+}  // namespace Mirlo::USB

@@ -1,0 +1,189 @@
+// The manager's data path: bulk reads and their re-arming, asynchronous and blocking bulk writes,
+// the worker that collects an open WinUSB device's completions, and the flushing of pending
+// transfers before a slot closes.
+#include "usb/USBCallbacks.h"
+#include "usb/USBException.h"
+#include "usb/USBMan.h"
+#include "usb/WakeFrame.h"
+#include "usb/WriteSequence.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <span>
+#include <thread>
+
+namespace Mirlo::USB {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Platform::TransferResult;
+
+// How the blocking write waits for an asynchronous one to finish first.
+constexpr auto kSyncWritePoll = 1ms;
+constexpr int kSyncWritePolls = 100;
+// How long closing waits for the device's answer to the wake frame.
+constexpr auto kWakePoll = 5ms;
+constexpr int kWakePolls = 100;
+
+// One counter for the whole process, shared by every slot.
+int32_t NextWriteSequence()
+{
+    static CWriteSequence sequence;
+    return sequence.Next();
+}
+
+}  // namespace
+
+// --- reads ---
+
+void CUSBMan::ReadAsync(uint8_t slotIndex)
+{
+    USBDeviceSlot& slot = OpenSlot(slotIndex, USBResultCode::BulkReadFailed);
+    if (slot.readPending.exchange(true))
+        throw XUSBException({USBResultCode::ReadAlreadyPending, 0});
+    WinUSBInterface& device = *slot.winusb;
+    device.readEvent.Reset();
+    if (const int32_t error = device.readTransfer->Read(device.bulkInPipe, slot.readBuffer)) {
+        slot.readPending = false;
+        throw XUSBException({USBResultCode::BulkReadFailed, error});
+    }
+}
+
+void CUSBMan::OnReadComplete(USBDeviceSlot& slot)
+{
+    slot.readPending = false;
+    const TransferResult result = slot.winusb->readTransfer->GetResult();
+    // A failed read ends reading on the slot without a word: the device has gone, as a rule, and
+    // the next scan says so.
+    if (slot.closing || !result.Succeeded())
+        return;
+    if (result.bytes > 0)
+        slot.streamCallback->OnReadData({USBResultCode::Success, 0}, slot.readBuffer.data(),
+                                        result.bytes);
+    // The next read starts on the GUI thread, after this one's data has been taken.
+    if (const int32_t error = m_window->Post(kRearmReadMessage, slot.index))
+        slot.streamCallback->OnStreamError({USBResultCode::PostMessageFailed, error});
+}
+
+// --- writes ---
+
+int32_t CUSBMan::WriteAsync(uint8_t slotIndex, const uint8_t* data, uint32_t size, uint64_t tag)
+{
+    if (size > USBDeviceSlot::kBufferSize)
+        throw XUSBException({USBResultCode::BulkWriteFailed, 0});
+    USBDeviceSlot& slot = OpenSlot(slotIndex, USBResultCode::BulkWriteFailed);
+
+    // One asynchronous write at a time: the write buffer is that write's.
+    while (slot.writePending.exchange(true))
+        std::this_thread::sleep_for(1ms);
+    slot.writeTag = tag;
+    const int32_t sequence = NextWriteSequence();
+    slot.writeSequence = sequence;
+    std::memcpy(slot.writeBuffer.data(), data, size);
+
+    WinUSBInterface& device = *slot.winusb;
+    device.writeEvent.Reset();
+    const std::span<const uint8_t> frame(slot.writeBuffer.data(), size);
+    if (const int32_t error = device.writeTransfer->Write(device.bulkOutPipe, frame)) {
+        slot.writePending = false;
+        throw XUSBException({USBResultCode::BulkWriteFailed, error});
+    }
+    return sequence;
+}
+
+void CUSBMan::OnWriteComplete(USBDeviceSlot& slot)
+{
+    const TransferResult result = slot.winusb->writeTransfer->GetResult();
+    if (!slot.closing) {
+        const USBResult outcome = result.Succeeded()
+                                      ? USBResult{USBResultCode::Success, 0}
+                                      : USBResult{USBResultCode::BulkWriteFailed, result.systemError};
+        slot.streamCallback->OnWriteDone(outcome, result.bytes, slot.writeTag, slot.writeSequence);
+    }
+    slot.writePending = false;
+}
+
+uint32_t CUSBMan::WriteSync(uint8_t slotIndex, const uint8_t* data, uint32_t size)
+{
+    USBDeviceSlot& slot = OpenSlot(slotIndex, USBResultCode::BulkWriteFailed);
+    for (int poll = 0; slot.writePending && poll < kSyncWritePolls; ++poll)
+        std::this_thread::sleep_for(kSyncWritePoll);
+    if (slot.writePending)
+        throw XUSBException({USBResultCode::BulkWriteFailed, 0});
+    slot.writeTag = 0;
+
+    WinUSBInterface& device = *slot.winusb;
+    const TransferResult result =
+        device.handle->WritePipe(device.bulkOutPipe, std::span(data, size));
+    if (result.bytes == 0)
+        throw XUSBException({USBResultCode::BulkWriteFailed, result.systemError});
+    return result.bytes;
+}
+
+// --- closing ---
+
+void CUSBMan::CancelTransfers(uint8_t slotIndex)
+{
+    USBDeviceSlot* slot = FindSlot(slotIndex);
+    if (slot == nullptr || !IsSlotOpen(*slot))
+        return;
+    WinUSBInterface& device = *slot->winusb;
+    if (slot->writePending)
+        device.handle->AbortPipe(device.bulkOutPipe);  // a device that has gone cannot be aborted
+    if (!slot->readPending)
+        return;
+
+    // A bulk read cannot be taken back on every system, so the device is asked something that it
+    // answers: the answer ends the read, and the closing slot swallows it.
+    try {
+        const WakeFrame wake;
+        if (WriteSync(slotIndex, wake.Data(), wake.Size()) != wake.Size())
+            return;
+        for (int poll = 0; slot->readPending && poll < kWakePolls; ++poll)
+            std::this_thread::sleep_for(kWakePoll);
+    } catch (const XUSBException&) {
+        // The device has gone: nothing will answer, and nothing is waiting for it.
+    }
+}
+
+// --- the worker ---
+
+void CUSBMan::DevicePipeThread(USBDeviceSlot& slot)
+{
+    WinUSBInterface& device = *slot.winusb;
+    ArmInterruptRead(slot);
+    const std::array<Platform::CEventObject*, 4> events = {
+        &device.stopEvent, &device.interruptEvent, &device.readEvent, &device.writeEvent};
+    for (;;) {
+        const Platform::WaitResult wait = Platform::WaitForAny(events);
+        if (wait.status != Platform::WaitStatus::Signalled || wait.index == 0)
+            return;
+        events[wait.index]->Reset();
+        switch (wait.index) {
+        case 1: OnInterruptComplete(slot); break;
+        case 2: OnReadComplete(slot); break;
+        default: OnWriteComplete(slot); break;
+        }
+    }
+}
+
+void CUSBMan::ArmInterruptRead(USBDeviceSlot& slot)
+{
+    WinUSBInterface& device = *slot.winusb;
+    device.interruptEvent.Reset();
+    // A read that cannot start ends interrupt reading on this device; nobody is told.
+    static_cast<void>(device.interruptTransfer->Read(device.interruptPipe, slot.interruptBuffer));
+}
+
+void CUSBMan::OnInterruptComplete(USBDeviceSlot& slot)
+{
+    const TransferResult result = slot.winusb->interruptTransfer->GetResult();
+    if (result.bytes >= 1 && result.bytes <= USBDeviceSlot::kInterruptBufferSize)
+        slot.streamCallback->OnInterruptData({USBResultCode::Success, 0},
+                                             slot.interruptBuffer.data(), result.bytes);
+    ArmInterruptRead(slot);
+}
+
+}  // namespace Mirlo::USB
