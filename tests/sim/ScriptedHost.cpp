@@ -1,0 +1,313 @@
+#include "tests/sim/ScriptedHost.h"
+
+#include "package/ByteSum16.h"
+#include "protocol/ctrl/CtrlBase.h"
+#include "protocol/it/ITBase.h"
+#include "protocol/ui/UIBase.h"
+#include "tests/support/EventLoop.h"
+#include "tools/builder/PackageBuilder.h"
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+
+namespace SimTest {
+
+namespace Ctrl = Kesta::Protocol::Ctrl;
+namespace IT = Kesta::Protocol::IT;
+namespace UI = Kesta::Protocol::UI;
+using Why = Outcome::Why;
+
+const std::vector<uint8_t>& UpdatePackage()
+{
+    static const std::vector<uint8_t> package = PackageBuilder::Build(PackageBuilder::DefaultPlan());
+    return package;
+}
+
+uint32_t ReadBE(std::span<const uint8_t> body, size_t offset, size_t bytes)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        value = (value << 8) | body[offset + i];
+    return value;
+}
+
+CHostEnd::CHostEnd(Kesta::Port::CPortBase& port, uint32_t protocolId, uint32_t version)
+    : CProtocolBase(&port, version),
+      m_protocolId(protocolId),
+      m_transmit(Sim::kMaxMessageSize)
+{
+    port.RegisterProtocol(this);
+}
+
+CHostEnd::~CHostEnd()
+{
+    GetPort()->UnregisterProtocol(this);
+}
+
+void CHostEnd::Dispatch(Kesta::CBitStreamI& stream, const Kesta::Port::MsgHeader& header)
+{
+    const uint8_t* body = stream.ReadBytes(header.bodyLength);
+    received.push_back({header.msgId, {body, body + (body != nullptr ? header.bodyLength : 0)}});
+}
+
+void CHostEnd::Send(Kesta::Port::CMsgBase& message)
+{
+    Kesta::CBitStreamO stream(m_transmit.data(), static_cast<uint32_t>(m_transmit.size() * 8));
+    message.Write(stream);
+    CProtocolBase::Send(stream);
+}
+
+CScriptedHost::CScriptedHost(Sim::Config config)
+    : link(port, std::move(config)),
+      instrument(link.Instrument()),
+      ctrl(port, Ctrl::CCtrlBase::kProtocolId, Ctrl::CCtrlBase::kVersion)
+{
+}
+
+void CScriptedHost::Tell(CHostEnd& end, Kesta::Port::CMsgBase& request)
+{
+    end.Send(request);
+    Mirlo::Test::PumpEventsUntilIdle();
+}
+
+CScriptedHost::Answer CScriptedHost::Ask(CHostEnd& end, Kesta::Port::CMsgBase& request,
+                                         uint32_t replyId)
+{
+    const size_t received = end.received.size();
+    const size_t errors = end.errors.size();
+    const int closes = ctrl.closes;
+    Tell(end, request);
+
+    const auto stop = [&](Why why, uint32_t detail = 0) {
+        const auto& sent = port.GetSentFrames().back().bytes;
+        return Answer{{why, end.GetProtocolId(), ReadBE(sent, 12, 4), detail}, {}};
+    };
+    if (end.errors.size() > errors)
+        return stop(Why::PortError, end.errors[errors]);
+    if (ctrl.closes > closes)
+        return stop(Why::Lost);
+    const auto reply = std::find_if(end.received.begin() + static_cast<ptrdiff_t>(received),
+                                    end.received.end(),
+                                    [&](const CHostEnd::Frame& frame) { return frame.msgId == replyId; });
+    if (reply == end.received.end())
+        return stop(Why::NoReply);
+    return {{}, reply->body};
+}
+
+namespace {
+
+// The reply's leading result field, 0 for success: u16 in IT, u32 in UI.
+Outcome Acknowledged(CScriptedHost::Answer answer, uint32_t protocolId, uint32_t requestId,
+                     size_t resultBytes)
+{
+    if (!answer.outcome.Ok())
+        return answer.outcome;
+    const uint32_t result = ReadBE(answer.body, 0, resultBytes);
+    if (result != 0)
+        return {Why::Refused, protocolId, requestId, result};
+    return {};
+}
+
+template <typename Request>
+Outcome AskIT(CScriptedHost& host, Request& request, uint32_t ackId)
+{
+    return Acknowledged(host.Ask(*host.it, request, ackId), IT::CITBase::kProtocolId,
+                        Request::kId, 2);
+}
+
+template <typename Request>
+Outcome AskUI(CScriptedHost& host, Request& request, uint32_t ackId)
+{
+    return Acknowledged(host.Ask(*host.ui, request, ackId), UI::CUIBase::kProtocolId,
+                        Request::kId, 4);
+}
+
+}  // namespace
+
+Outcome CScriptedHost::Connect()
+{
+    instrument.PlugIn();
+    Mirlo::Test::PumpEventsUntilIdle();
+    if (!port.IsOpen())
+        return {Why::NeverOpened};
+    for (uint8_t component : {Ctrl::kFirmwareOS, Ctrl::kFirmwareBoot, Ctrl::kFirmwareUpdate,
+                              Ctrl::kFirmwareTP}) {
+        Ctrl::CQryVersionSpec query(ctrl);
+        query.component = component;
+        if (const Answer answer = Ask(ctrl, query, Ctrl::CRpyVersionSpec::kId); !answer.outcome.Ok())
+            return answer.outcome;
+    }
+    return {};
+}
+
+CScriptedHost::Answer CScriptedHost::AskMode()
+{
+    Ctrl::CQryVersion query(ctrl);
+    return Ask(ctrl, query, Ctrl::CRpyVersion::kId);
+}
+
+Outcome CScriptedHost::Reboot(uint8_t mode)
+{
+    const int opens = ctrl.opens;
+    const int closes = ctrl.closes;
+    Ctrl::CReqReboot reboot(ctrl);
+    reboot.mode = mode;
+    Tell(ctrl, reboot);
+    if (ctrl.closes == closes || ctrl.opens == opens || !port.IsOpen())
+        return {Why::Lost, Ctrl::CCtrlBase::kProtocolId, Ctrl::CReqReboot::kId};
+    return {};
+}
+
+Outcome CScriptedHost::EnterUpdateMode()
+{
+    constexpr size_t kModeOffset = 4;  // after u8, u8, u16
+    Answer mode = AskMode();
+    if (!mode.outcome.Ok())
+        return mode.outcome;
+    if (mode.body[kModeOffset] != Ctrl::kFirmwareUpdate) {
+        if (const Outcome rebooted = Reboot(Ctrl::kFirmwareUpdate); !rebooted.Ok())
+            return rebooted;
+        mode = AskMode();
+        if (!mode.outcome.Ok())
+            return mode.outcome;
+        if (mode.body[kModeOffset] != Ctrl::kFirmwareUpdate)
+            return {Why::NotInUpdateMode, Ctrl::CCtrlBase::kProtocolId, Ctrl::CQryVersion::kId,
+                    mode.body[kModeOffset]};
+    }
+
+    Ctrl::CQryProtocol query(ctrl);
+    const Answer protocols = Ask(ctrl, query, Ctrl::CRpyProtocol::kId);
+    if (!protocols.outcome.Ok())
+        return protocols.outcome;
+    std::optional<uint32_t> itVersion;
+    bool display = false;
+    for (size_t pair = 0; pair < protocols.body[0]; ++pair) {  // u8 count, then (id, version)
+        const uint8_t id = protocols.body[1 + 2 * pair];
+        const uint8_t version = protocols.body[2 + 2 * pair];
+        if (id == IT::CITBase::kProtocolId)
+            itVersion = version;
+        display = display || (id == UI::CUIBase::kProtocolId && version == UI::CUIBase::kVersion);
+    }
+    if (!itVersion)
+        return {Why::NoIT, Ctrl::CCtrlBase::kProtocolId, Ctrl::CQryProtocol::kId};
+    it = std::make_unique<CHostEnd>(port, IT::CITBase::kProtocolId, *itVersion);
+    if (!display)
+        return {};
+
+    ui = std::make_unique<CHostEnd>(port, UI::CUIBase::kProtocolId, UI::CUIBase::kVersion);
+    UI::CQryInfo info(*ui);
+    const Answer elements = Ask(*ui, info, UI::CRpyInfo::kId);
+    if (!elements.outcome.Ok())
+        return elements.outcome;
+    constexpr size_t kFirstElement = 5;  // after u32 result, u8 count
+    for (size_t element = 0; element < elements.body[4]; ++element)
+        displayHasText = displayHasText || elements.body[kFirstElement + 3 * element] == 0;
+    UI::CReqBegin begin(*ui);
+    return AskUI(*this, begin, UI::CAckBegin::kId);
+}
+
+Outcome CScriptedHost::QueryFlash()
+{
+    IT::CQryInfo query(*it);
+    const Answer info = Ask(*it, query, IT::CRpyInfo::kId);
+    if (!info.outcome.Ok())
+        return info.outcome;
+    // List 0: u16 count, then region 0: u32 start, u32 sector count, u32 sector size.
+    flash = {ReadBE(info.body, 2, 4), ReadBE(info.body, 6, 4), ReadBE(info.body, 10, 4)};
+    return {};
+}
+
+void CScriptedHost::ShowText(const char* text)
+{
+    if (!ui || !displayHasText)
+        return;
+    UI::CReqText request(*ui);
+    request.SetText(text);
+    Tell(*ui, request);
+}
+
+void CScriptedHost::ShowProgress(uint32_t percent)
+{
+    if (!ui)
+        return;
+    UI::CReqProgress request(*ui);
+    request.flag = 1;
+    request.percent = static_cast<uint8_t>(percent);
+    Tell(*ui, request);
+}
+
+Outcome CScriptedHost::Erase(uint32_t byteCount)
+{
+    const uint32_t sectors = (byteCount + flash.sectorSize - 1) / flash.sectorSize;
+    ShowText("Erasing...");
+    for (uint32_t sector = 0; sector < sectors; ++sector) {
+        ShowProgress(30 * sector / sectors);
+        IT::CReqErase erase(*it);
+        erase.sector = sector;
+        if (const Outcome erased = AskIT(*this, erase, IT::CAckErase::kId); !erased.Ok())
+            return erased;
+    }
+    return {};
+}
+
+Outcome CScriptedHost::Transfer(std::span<const uint8_t> image, std::optional<uint16_t> checksum)
+{
+    const auto size = static_cast<uint32_t>(image.size());
+    ShowText("Receiving...");
+    IT::CReqXfrBegin begin(*it);
+    begin.address = flash.start;
+    begin.length = size;
+    if (const Outcome begun = AskIT(*this, begin, IT::CAckXfrBegin::kId); !begun.Ok())
+        return begun;
+
+    // The largest block whose frame fits the instrument's message size.
+    const uint32_t blockSize = port.GetMaxMessageSize() - 22;
+    uint16_t sum = 0;
+    for (uint32_t sent = 0; sent < size;) {
+        IT::CReqXfrData data(*it);
+        data.length = std::min(blockSize, size - sent);
+        data.data = image.data() + sent;
+        if (const Outcome written = AskIT(*this, data, IT::CAckXfrData::kId); !written.Ok())
+            return written;
+        sum = ByteSum16(data.data, data.length, sum);
+        sent += data.length;
+        ShowProgress(static_cast<uint32_t>(30 + 70 * uint64_t{sent} / size));
+    }
+
+    IT::CReqXfrEnd end(*it);
+    end.checksum = checksum.value_or(sum);
+    return AskIT(*this, end, IT::CAckXfrEnd::kId);
+}
+
+Outcome CScriptedHost::EndDisplay()
+{
+    if (!ui)
+        return {};
+    UI::CReqEnd end(*ui);
+    return AskUI(*this, end, UI::CAckEnd::kId);
+}
+
+Outcome CScriptedHost::RebootToOs()
+{
+    return Reboot(Ctrl::kFirmwareOS);
+}
+
+Outcome CScriptedHost::RunUpdate(std::span<const uint8_t> package)
+{
+    for (const auto& step : std::initializer_list<std::function<Outcome()>>{
+             [&] { return Connect(); },
+             [&] { return EnterUpdateMode(); },
+             [&] { return QueryFlash(); },
+             [&] { return Erase(static_cast<uint32_t>(package.size())); },
+             [&] { return Transfer(package); },
+             [&] { return EndDisplay(); },
+             [&] { return RebootToOs(); },
+         }) {
+        if (const Outcome outcome = step(); !outcome.Ok())
+            return outcome;
+    }
+    return {};
+}
+
+}  // namespace SimTest
