@@ -68,6 +68,8 @@ public:
     // In every state but kIdle and kFailed.
     bool IsBusy() const;
     State GetState() const { return m_state; }
+    // The image-transfer client of the running or the last update; none before the first.
+    CITProtocol* GetTransferClient() const { return m_transfer.get(); }
 
     // "OS", "TP", "Reserved1", "Reserved2", "Update", "Boot"; "Unknown" for any other value.
     static wxString ComponentName(int component);

@@ -371,6 +371,8 @@ struct FailureCase {
     std::function<void(CScriptedInstrument&)> arrange;
     size_t imageSize;
     std::string text;
+
+    friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ITProtocolFailureTest : public ITProtocolTest,
@@ -431,6 +433,8 @@ struct UnexpectedCase {
     std::pair<uint32_t, uint32_t> silentTo;  // where the transfer stops
     std::function<void(ITProtocolTest&)> provoke;
     std::string text;
+
+    friend void PrintTo(const UnexpectedCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ITProtocolUnexpectedTest : public ITProtocolTest,
