@@ -1,0 +1,79 @@
+#pragma once
+
+#include "usb/EventHandlerEx.h"
+#include "usb/USBCallbacks.h"
+#include "usb/USBDeviceFilter.h"
+#include "usb/USBSlot.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Mirlo::USB {
+
+class CEvent;
+class CFactory;
+class CUSBMan;
+struct CUSBDeviceInfo;
+
+// One two-way connection to one device slot of the manager, held by a port. It opens a matching
+// device (at once, or when one arrives), forwards writes to the manager, and turns every call the
+// manager makes for its slot, on whatever thread, into an event queued for the port.
+//
+// The factory makes it; it is a listener of the factory's device events from its construction to
+// its destruction, and closes its slot when destroyed.
+class CStreamDuplex : public CEventHandlerEx, public IStreamCallback {
+public:
+    // A waiting stream: touches no device now and opens the first matching one that arrives.
+    CStreamDuplex(CFactory& factory, const USBDeviceFilter& filter, wxEvtHandler* port, int id);
+    // An opening stream: opens the slot's device now and from then on takes only its kind. If that
+    // fails, the failure is the port's news and the stream stays on the slot, never open.
+    CStreamDuplex(CFactory& factory, uint8_t slot, wxEvtHandler* port, int id);
+    ~CStreamDuplex() override;
+
+    CStreamDuplex(const CStreamDuplex&) = delete;
+    CStreamDuplex& operator=(const CStreamDuplex&) = delete;
+
+    // Closes the slot's device; the stream stays on the slot.
+    void Close();
+    bool IsOpen() const;
+    // NoSlot while waiting.
+    uint8_t GetSlot() const { return m_slot; }
+    // The slot's record; null without a slot.
+    const CUSBDeviceInfo* GetDeviceInfo() const;
+    // A disabled stream takes no arriving device and keeps the manager's error news to itself.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsEnabled() const { return m_enabled; }
+
+    // Both throw the manager's XUSBException. WriteAsync returns the write's sequence number,
+    // WriteSync the bytes written.
+    int32_t WriteAsync(const uint8_t* data, uint32_t size, uint64_t tag);
+    uint32_t WriteSync(const uint8_t* data, uint32_t size);
+
+    // IStreamCallback: each call becomes an event of this stream's slot for the port.
+    void OnInterruptData(USBResult result, const uint8_t* bytes, uint32_t count) override;
+    void OnReadData(USBResult result, const uint8_t* bytes, uint32_t count) override;
+    void OnWriteDone(USBResult result, uint32_t bytesWritten, uint64_t tag,
+                     int32_t sequence) override;
+    void OnStreamError(USBResult result) override;
+    void OnStreamClosed() override;
+
+private:
+    CStreamDuplex(CFactory& factory, uint8_t slot, const USBDeviceFilter& filter,
+                  wxEvtHandler* port, int id);
+
+    void OnDeviceArrived(CEvent& event);
+    // Opens the stream's slot and says so with EVT_USB_STREAM_OPENED; throws the manager's failure.
+    void Open();
+    void SendIO(wxEventType type, USBResult result, const uint8_t* bytes, uint32_t count);
+    void SendError(USBResult result);
+    void SendState(wxEventType type);
+
+    CFactory& m_factory;
+    // Read by the manager's workers when they report; changed on the GUI thread only.
+    std::atomic<uint8_t> m_slot;
+    CUSBMan& m_manager;
+    USBDeviceFilter m_filter;
+    std::atomic<bool> m_enabled{true};
+};
+
+}  // namespace Mirlo::USB
