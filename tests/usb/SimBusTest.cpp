@@ -1,3 +1,4 @@
+#include "SimBusWait.h"
 #include "SimEchoDevice.h"
 
 #include "usb/DeviceIds.h"
@@ -19,6 +20,7 @@ namespace {
 using namespace Mirlo::USB::Platform;
 using namespace std::chrono_literals;
 using Mirlo::Test::CSimEchoDevice;
+using Mirlo::Test::WaitForInterfaces;
 namespace Ids = Mirlo::USB::Ids;
 
 constexpr auto kCompletionLimit = 5s;
@@ -307,10 +309,7 @@ TEST_F(SimBusTest, ARebootedDeviceReturnsUnderItsPathAndMustBeOpenedAgain)
 
     EXPECT_EQ(Complete(done, *read).systemError, ENODEV);
     EXPECT_TRUE(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths.empty());
-    const auto deadline = std::chrono::steady_clock::now() + kCompletionLimit;
-    while (bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths.empty() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitForInterfaces(bus, Ids::kWinUsbInterfaceClass, 1));
     EXPECT_EQ(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths, std::vector{path});
     EXPECT_EQ(handle->QueryPipes().systemError, ENODEV) << "the old handle stays dead";
     EXPECT_NE(Open(), nullptr);
