@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ManagerRecorders.h"
+
+#include "tests/support/EventLoop.h"
+#include "usb/DeviceIds.h"
+#include "usb/USBMan.h"
+#include "usb/platform/sim/SimBus.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+namespace Mirlo::Test {
+
+using namespace std::chrono_literals;
+
+// A tenth of the real scan times.
+inline constexpr USB::ScanTiming kScaledScans{25ms, 100ms, 1000ms};
+
+// A manager on the simulated bus, with what it reports recorded and its scans counted.
+class ManagerTest : public testing::Test {
+protected:
+    ManagerTest() { MakeManager(kScaledScans); }
+
+    void MakeManager(USB::ScanTiming timing, uint8_t slotCount = 20)
+    {
+        manager.reset();
+        manager = std::make_unique<USB::CUSBMan>(factory, slotCount, services, timing);
+    }
+
+    uint32_t Plug(std::shared_ptr<USB::Platform::ISimDevice> device,
+                  std::string_view interfaceClass = USB::Ids::kWinUsbInterfaceClass)
+    {
+        return bus.Plug(std::move(device), interfaceClass);
+    }
+
+    // Pumps the GUI thread's events until the factory has heard that many reports in all.
+    bool PumpUntilReports(size_t count)
+    {
+        return PumpEventsUntil([&] { return factory.Size() >= count; });
+    }
+
+    // Pumps until the next scan has run.
+    bool PumpUntilScanned()
+    {
+        const size_t before = services.Scans().size();
+        return PumpEventsUntil([&] { return services.Scans().size() > before; });
+    }
+
+    // Pumps for a while, whatever happens.
+    static void PumpFor(std::chrono::milliseconds time)
+    {
+        const auto end = CScanCounter::Clock::now() + time;
+        PumpEventsUntil([end] { return CScanCounter::Clock::now() >= end; }, time + 1s);
+    }
+
+    USB::Platform::CSimBus bus;
+    CScanCounter services{bus, USB::Ids::kWinUsbInterfaceClass};
+    CFactoryRecorder factory;
+    std::unique_ptr<USB::CUSBMan> manager;
+};
+
+}  // namespace Mirlo::Test

@@ -1,0 +1,202 @@
+#include "ManagerFixture.h"
+#include "SimIdentityDevice.h"
+
+#include "usb/USBException.h"
+#include "usb/platform/sim/SimFault.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Mirlo::USB;
+using namespace Mirlo::Test;
+using Kind = CFactoryRecorder::Kind;
+using Report = CFactoryRecorder::Report;
+using Platform::SimFault;
+
+std::shared_ptr<CSimIdentityDevice> Device(const std::string& serialNumber)
+{
+    return std::make_shared<CSimIdentityDevice>(CSimIdentityDevice::Identity(serialNumber));
+}
+
+// The serial number of the device in the slot; empty for a free slot.
+std::string SerialIn(const CUSBMan& manager, uint8_t slot)
+{
+    const CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
+    return info != nullptr ? info->serialNumber : std::string();
+}
+
+TEST_F(ManagerTest, ABurstOfBroadcastsCausesOneScanAfterTheLast)
+{
+    MakeManager(ScanTiming{});  // the real 250 ms
+    Plug(Device("1"));          // the first broadcast
+    for (int i = 0; i < 9; ++i) {
+        PumpFor(20ms);
+        manager->OnDeviceChange();
+    }
+    const auto last = CScanCounter::Clock::now();
+    ASSERT_TRUE(PumpUntilScanned());
+    EXPECT_GE(services.Scans().front() - last, 250ms);
+
+    PumpFor(400ms);
+    EXPECT_EQ(services.Scans().size(), 1u);
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 0, {}}}));
+}
+
+TEST_F(ManagerTest, SlotsNeverMoveAndTheLowestFreedSlotIsTakenFirst)
+{
+    const uint32_t first = Plug(Device("A"));
+    Plug(Device("B"));
+    ASSERT_TRUE(PumpUntilReports(2));
+    EXPECT_EQ(SerialIn(*manager, 0), "A");
+    EXPECT_EQ(SerialIn(*manager, 1), "B");
+
+    bus.Unplug(first);
+    ASSERT_TRUE(PumpUntilReports(3));
+    EXPECT_FALSE(manager->IsSlotUsed(0));
+    EXPECT_EQ(SerialIn(*manager, 1), "B");
+
+    Plug(Device("C"));
+    ASSERT_TRUE(PumpUntilReports(4));
+    EXPECT_EQ(SerialIn(*manager, 0), "C");
+    EXPECT_EQ(SerialIn(*manager, 1), "B");
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 0, {}},
+                                                   {Kind::Arrived, 1, {}},
+                                                   {Kind::Removed, 0, {}},
+                                                   {Kind::Arrived, 0, {}}}));
+}
+
+TEST_F(ManagerTest, WithEverySlotTakenANewDeviceIsServedOnlyAfterItReturns)
+{
+    std::vector<uint32_t> ports;
+    for (int i = 0; i < 20; ++i)
+        ports.push_back(Plug(Device(std::to_string(i))));
+    ASSERT_TRUE(PumpUntilReports(20));
+    factory.Take();
+
+    const uint32_t late = Plug(Device("late"));
+    ASSERT_TRUE(PumpUntilScanned());
+    bus.Unplug(ports[5]);
+    ASSERT_TRUE(PumpUntilReports(1));
+    manager->OnDeviceChange();
+    ASSERT_TRUE(PumpUntilScanned());
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Removed, 5, {}}}))
+        << "the late device is known, though without a slot, and not offered again";
+
+    bus.Unplug(late);
+    ASSERT_TRUE(PumpUntilScanned());
+    Plug(Device("late"));
+    ASSERT_TRUE(PumpUntilReports(1));
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 5, {}}}));
+    EXPECT_EQ(SerialIn(*manager, 5), "late");
+}
+
+TEST_F(ManagerTest, ADeviceHeldByAnotherApplicationIsReportedAndKeepsItsSlot)
+{
+    const uint32_t heldAtScan = Plug(Device("1"));
+    bus.SetHeldByAnotherApplication(heldAtScan, true);
+    ASSERT_TRUE(PumpUntilReports(1));
+    EXPECT_EQ(factory.Take(),
+              (std::vector<Report>{{Kind::DeviceError, 0, {USBResultCode::AlreadyOpened, EBUSY}}}));
+    EXPECT_TRUE(manager->IsSlotUsed(0));
+
+    const uint32_t heldAtOpen = Plug(Device("2"));
+    ASSERT_TRUE(PumpUntilReports(1));
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 1, {}}}))
+        << "the first device is not asked again";
+    bus.SetHeldByAnotherApplication(heldAtOpen, true);
+    CStreamRecorder stream;
+    try {
+        manager->OpenPort(1, stream, true);
+        ADD_FAILURE() << "opened a device held elsewhere";
+    } catch (const XUSBException& failure) {
+        EXPECT_EQ(failure.GetResult(), (USBResult{USBResultCode::AlreadyOpened, 0}));
+    }
+    EXPECT_EQ(factory.Take(),
+              (std::vector<Report>{{Kind::DeviceError, 1, {USBResultCode::AlreadyOpened, EBUSY}}}));
+    EXPECT_TRUE(manager->GetDeviceInfo(1)->busy);
+    EXPECT_FALSE(manager->IsOpen(1));
+}
+
+TEST_F(ManagerTest, AnIncompleteDeviceKeepsItsSlotSilentlyOutsideResumeMode)
+{
+    const uint32_t port = Plug(Device("1"));
+    bus.InjectFault(port, SimFault::ControlTransfer, EPIPE);
+    ASSERT_TRUE(PumpUntilScanned());
+    manager->OnDeviceChange();
+    ASSERT_TRUE(PumpUntilScanned());
+    EXPECT_EQ(factory.Size(), 0u) << "no arrival, and no second query";
+    EXPECT_TRUE(manager->IsSlotUsed(0));
+    EXPECT_EQ(manager->GetDeviceInfo(0)->productName, "WinUSB Driver");
+}
+
+TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgainAskingIncompleteOnesAgain)
+{
+    Plug(Device("1"));
+    const uint32_t second = Plug(Device("2"));
+    ASSERT_TRUE(PumpUntilReports(2));
+    CStreamRecorder stream;
+    manager->OpenPort(1, stream, true);
+    factory.Take();
+
+    bus.Suspend();
+    ASSERT_TRUE(PumpUntilReports(2));
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Removed, 0, {}}, {Kind::Removed, 1, {}}}));
+    EXPECT_EQ(stream.With([](auto& s) { return s.closed; }), 1);
+    EXPECT_FALSE(manager->IsOpen(1));
+
+    bus.InjectFault(second, SimFault::ControlTransfer, EPIPE);  // it wakes up slowly
+    bus.Resume();
+    ASSERT_TRUE(PumpUntilReports(1));
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 0, {}}}));
+    EXPECT_FALSE(manager->IsSlotUsed(1)) << "forgotten, to be asked again";
+    const size_t scansBefore = services.Scans().size();
+    ASSERT_TRUE(PumpUntilReports(1));
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 1, {}}}));
+    EXPECT_EQ(services.Scans().size(), scansBefore + 1) << "at the next periodic scan";
+}
+
+TEST_F(ManagerTest, AfterResumeScansPeriodicallyThenOnceMoreThenOnlyAfterBroadcasts)
+{
+    const auto resumed = CScanCounter::Clock::now();
+    manager->OnResume();
+    PumpFor(kScaledScans.resumeLength + kScaledScans.settle + 3 * kScaledScans.resumeInterval);
+
+    const auto& scans = services.Scans();
+    ASSERT_GE(scans.size(), 6u);
+    for (size_t i = 0; i + 1 < scans.size(); ++i) {
+        const auto since = scans[i] - resumed;
+        if (since < kScaledScans.resumeLength - kScaledScans.resumeInterval / 2) {
+            EXPECT_GE(scans[i + 1] - scans[i], kScaledScans.resumeInterval * 9 / 10) << i;
+            EXPECT_GE(since, kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1)) << i;
+        }
+    }
+    EXPECT_GE(scans.back() - resumed, kScaledScans.resumeLength + kScaledScans.settle)
+        << "the last scan comes a settle time after the resume mode ended";
+    EXPECT_LT(scans[scans.size() - 2] - resumed,
+              kScaledScans.resumeLength + kScaledScans.resumeInterval / 2)
+        << "no periodic scan after the resume mode";
+
+    manager->OnDeviceChange();
+    ASSERT_TRUE(PumpUntilScanned());
+    PumpFor(3 * kScaledScans.resumeInterval);
+    EXPECT_EQ(services.Scans().size(), scans.size()) << "one scan for one broadcast";
+}
+
+TEST_F(ManagerTest, ABroadcastDuringResumeModeEndsThePeriodicScans)
+{
+    manager->OnResume();
+    ASSERT_TRUE(PumpUntilScanned());
+    manager->OnDeviceChange();
+    const auto broadcast = CScanCounter::Clock::now();
+    ASSERT_TRUE(PumpUntilScanned());
+    EXPECT_GE(services.Scans().back() - broadcast, kScaledScans.settle);
+    PumpFor(3 * kScaledScans.resumeInterval);
+    EXPECT_EQ(services.Scans().size(), 2u);
+}
+
+}  // namespace
