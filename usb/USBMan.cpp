@@ -248,12 +248,12 @@ void CUSBMan::OnPostedMessage(uint32_t message, uintptr_t param)
     USBDeviceSlot& slot = m_slots[param];
     if (slot.closing || !IsSlotOpen(slot))
         return;
-    // Nothing may leave a window's message handler: a read that cannot start is the stream's news.
+    // Nothing may leave a window's message handler. A read that cannot start is taken as a read
+    // that failed: the device has gone, as a rule (it may have left right after its last answer),
+    // and the next scan says so.
     try {
         ReadAsync(slot.index);
-    } catch (const XUSBException& failure) {
-        if (slot.streamCallback != nullptr)
-            slot.streamCallback->OnStreamError(failure.GetResult());
+    } catch (const XUSBException&) {
     }
 }
 

@@ -60,6 +60,7 @@ protected:
     USB::Platform::CSimBus bus;
     CScanCounter services{bus, USB::Ids::kWinUsbInterfaceClass};
     CFactoryRecorder factory;
+    CStreamRecorder stream;  // outlives the manager, which closes a slot still open
     std::unique_ptr<USB::CUSBMan> manager;
 };
 

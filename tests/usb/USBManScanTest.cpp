@@ -109,7 +109,6 @@ TEST_F(ManagerTest, ADeviceHeldByAnotherApplicationIsReportedAndKeepsItsSlot)
     EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 1, {}}}))
         << "the first device is not asked again";
     bus.SetHeldByAnotherApplication(heldAtOpen, true);
-    CStreamRecorder stream;
     try {
         manager->OpenPort(1, stream, true);
         ADD_FAILURE() << "opened a device held elsewhere";
@@ -139,7 +138,6 @@ TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgainAskingIncomp
     Plug(Device("1"));
     const uint32_t second = Plug(Device("2"));
     ASSERT_TRUE(PumpUntilReports(2));
-    CStreamRecorder stream;
     manager->OpenPort(1, stream, true);
     factory.Take();
 
