@@ -1,0 +1,128 @@
+#include "tests/support/EventLoop.h"
+#include "tests/usblibusb/UsbfsLumaro.h"
+#include "tests/usblibusb/UsbfsTestbed.h"
+#include "usb/DeviceIds.h"
+#include "usb/DeviceQuery.h"
+#include "usb/USBDeviceInfo.h"
+#include "usb/platform/libusb/LibusbServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Mirlo::USB::Platform;
+using Mirlo::Test::CUsbfsLumaro;
+using Mirlo::Test::CUsbfsTestbed;
+namespace Ids = Mirlo::USB::Ids;
+
+const std::string kInstrumentClass(Ids::kWinUsbInterfaceClass);
+
+// A test bed with a root hub and the simulated Lumaro on port 1, and the back-end over it.
+class LibusbServicesTest : public ::testing::Test {
+protected:
+    LibusbServicesTest()
+    {
+        testbed.Add({"usb1", CUsbfsTestbed::Descriptors(0x1d6b, 0x0002, CUsbfsTestbed::Interface(0, 9, 0))});
+    }
+
+    std::string PathOf(const std::string& port) { return "usb:" + port + ":0"; }
+
+    std::vector<std::string> Paths()
+    {
+        InterfaceList list = services->EnumerateInterfaces(kInstrumentClass);
+        EXPECT_EQ(list.classError, 0);
+        EXPECT_TRUE(list.skippedErrors.empty());
+        std::ranges::sort(list.paths);
+        return list.paths;
+    }
+
+    CUsbfsTestbed testbed;
+    CUsbfsLumaro lumaro{testbed, "1-1"};
+    std::unique_ptr<CLibusbServices> services = std::make_unique<CLibusbServices>();
+};
+
+TEST_F(LibusbServicesTest, FindsTheInstrumentInterfaceByVendorAndEndpointsUnderAStablePath)
+{
+    lumaro.PlugIn();
+    // A device of the maker's without the instrument's interface, and a second instrument behind a hub.
+    std::vector<uint8_t> hid = CUsbfsTestbed::Interface(0, 3, 1);
+    const std::vector<uint8_t> hidIn = CUsbfsTestbed::Endpoint(0x81, 3, 8);
+    hid.insert(hid.end(), hidIn.begin(), hidIn.end());
+    testbed.Add({"1-2", CUsbfsTestbed::Descriptors(Ids::kVendorId, 0x0099, hid)});
+    testbed.Add({"1-3", CUsbfsTestbed::Descriptors(0x05e3, 0x0608, CUsbfsTestbed::Interface(0, 9, 0))});
+    CUsbfsLumaro second(testbed, "1-3.2");
+    second.PlugIn();
+
+    EXPECT_EQ(Paths(), (std::vector<std::string>{PathOf("1-1"), PathOf("1-3.2")}));
+    std::string lowerCase = kInstrumentClass;
+    std::ranges::transform(lowerCase, lowerCase.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(services->EnumerateInterfaces(lowerCase).paths.size(), 2u);
+    for (const std::string_view olderDriver : {Ids::kGenericDriverInterfaceClass, Ids::kVessitInterfaceClass}) {
+        const InterfaceList list = services->EnumerateInterfaces(olderDriver);
+        EXPECT_EQ(list.classError, 0);
+        EXPECT_TRUE(list.paths.empty());
+    }
+
+    // Back on the same port under a new device address: the same path.
+    const std::string node = lumaro.Node();
+    lumaro.Unplug();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{PathOf("1-3.2")}));
+    lumaro.PlugIn();
+    EXPECT_NE(lumaro.Node(), node);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{PathOf("1-1"), PathOf("1-3.2")}));
+    second.Unplug();
+}
+
+TEST_F(LibusbServicesTest, TheDeviceQueryReadsDescriptorsAndVendorRequestsOverUsbfs)
+{
+    lumaro.PlugIn();
+    Sim::UsbIdentity identity;
+    lumaro.Inspect([&](Sim::CSimLumaro& instrument) { identity = instrument.GetIdentity(); });
+
+    Mirlo::USB::CUSBDeviceInfo info(0);
+    const auto query = Mirlo::USB::QueryDeviceCapabilities(*services, PathOf("1-1"), kInstrumentClass, info);
+
+    EXPECT_EQ(query.outcome, Mirlo::USB::QueryOutcome::Complete);
+    EXPECT_EQ(info.vendorId, Ids::kVendorId);
+    EXPECT_EQ(info.productId, identity.productId);
+    EXPECT_EQ(info.manufacturer, identity.manufacturer);
+    EXPECT_EQ(info.productName, identity.product);
+    EXPECT_EQ(info.serialNumber, identity.serialNumber);
+    EXPECT_EQ(info.firmwareVersion, identity.vendor.firmwareVersion);
+    EXPECT_EQ(info.firmwareBuild, identity.vendor.firmwareBuild);
+    EXPECT_EQ(info.runMode, identity.vendor.runMode);
+    EXPECT_EQ(info.buildType, identity.vendor.buildType);
+    EXPECT_EQ(info.hardwareRevision, identity.vendor.hardwareRevision);
+    EXPECT_EQ(info.vendorValue0, identity.vendor.vendorValue0);
+    EXPECT_EQ(info.maxMessageSize, identity.vendor.maxMessageSize);
+}
+
+TEST_F(LibusbServicesTest, OpeningClaimsTheInterfaceAndAnotherClaimIsBusy)
+{
+    lumaro.PlugIn();
+    OpenResult first = services->OpenInterface(PathOf("1-1"));
+    ASSERT_EQ(first.status, OpenStatus::Opened);
+
+    const OpenResult second = services->OpenInterface(PathOf("1-1"));
+    EXPECT_EQ(second.status, OpenStatus::Busy);
+    EXPECT_EQ(second.systemError, EBUSY);
+    EXPECT_EQ(second.handle, nullptr);
+
+    first.handle.reset();
+    EXPECT_EQ(services->OpenInterface(PathOf("1-1")).status, OpenStatus::Opened);
+
+    lumaro.SetClaimedElsewhere(true);
+    EXPECT_EQ(services->OpenInterface(PathOf("1-1")).status, OpenStatus::Busy);
+
+    const OpenResult absent = services->OpenInterface(PathOf("1-9"));
+    EXPECT_EQ(absent.status, OpenStatus::Failed);
+    EXPECT_EQ(absent.systemError, ENOENT);
+}
+
+}  // namespace
