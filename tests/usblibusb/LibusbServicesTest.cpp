@@ -1,50 +1,51 @@
-#include "tests/support/EventLoop.h"
-#include "tests/usblibusb/UsbfsLumaro.h"
-#include "tests/usblibusb/UsbfsTestbed.h"
-#include "usb/DeviceIds.h"
+#include "tests/usblibusb/LibusbFixture.h"
 #include "usb/DeviceQuery.h"
 #include "usb/USBDeviceInfo.h"
-#include "usb/platform/libusb/LibusbServices.h"
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
+
+// Finding, asking and opening the instrument through libusb, over emulated usbfs.
 
 namespace {
 
 using namespace Mirlo::USB::Platform;
-using Mirlo::Test::CUsbfsLumaro;
-using Mirlo::Test::CUsbfsTestbed;
+using namespace Mirlo::Test;
 namespace Ids = Mirlo::USB::Ids;
 
-const std::string kInstrumentClass(Ids::kWinUsbInterfaceClass);
+class LibusbServicesTest : public LibusbFixture {};
 
-// A test bed with a root hub and the simulated Lumaro on port 1, and the back-end over it.
-class LibusbServicesTest : public ::testing::Test {
-protected:
-    LibusbServicesTest()
+// While it lives, the calling thread is refused files as any user would be: root's override of
+// file permissions is dropped from its effective capabilities (only this thread's, and only
+// while it lives).
+class CNoPermissionOverride {
+public:
+    CNoPermissionOverride()
     {
-        testbed.Add({"usb1", CUsbfsTestbed::Descriptors(0x1d6b, 0x0002, CUsbfsTestbed::Interface(0, 9, 0))});
+        syscall(SYS_capget, &m_header, m_saved);
+        std::memcpy(m_reduced, m_saved, sizeof m_saved);
+        m_reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+        syscall(SYS_capset, &m_header, m_reduced);
     }
+    ~CNoPermissionOverride() { syscall(SYS_capset, &m_header, m_saved); }
 
-    std::string PathOf(const std::string& port) { return "usb:" + port + ":0"; }
+    CNoPermissionOverride(const CNoPermissionOverride&) = delete;
+    CNoPermissionOverride& operator=(const CNoPermissionOverride&) = delete;
 
-    std::vector<std::string> Paths()
-    {
-        InterfaceList list = services->EnumerateInterfaces(kInstrumentClass);
-        EXPECT_EQ(list.classError, 0);
-        EXPECT_TRUE(list.skippedErrors.empty());
-        std::ranges::sort(list.paths);
-        return list.paths;
-    }
-
-    CUsbfsTestbed testbed;
-    CUsbfsLumaro lumaro{testbed, "1-1"};
-    std::unique_ptr<CLibusbServices> services = std::make_unique<CLibusbServices>();
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[_LINUX_CAPABILITY_U32S_3]{};
+    __user_cap_data_struct m_reduced[_LINUX_CAPABILITY_U32S_3]{};
 };
 
 TEST_F(LibusbServicesTest, FindsTheInstrumentInterfaceByVendorAndEndpointsUnderAStablePath)
@@ -123,6 +124,23 @@ TEST_F(LibusbServicesTest, OpeningClaimsTheInterfaceAndAnotherClaimIsBusy)
     const OpenResult absent = services->OpenInterface(PathOf("1-9"));
     EXPECT_EQ(absent.status, OpenStatus::Failed);
     EXPECT_EQ(absent.systemError, ENOENT);
+}
+
+// A device node that the user may not open is no busy device: it fails to open with EACCES, the
+// case that the udev rule mends.
+TEST_F(LibusbServicesTest, ANodeThatMayNotBeOpenedIsAnOpenFailureNotABusyDevice)
+{
+    lumaro.PlugIn();
+    const std::string node = testbed.NodeFile(lumaro.Node());
+    ASSERT_EQ(chmod(node.c_str(), 0), 0);
+    {
+        const CNoPermissionOverride asAUser;
+        const OpenResult denied = services->OpenInterface(PathOf("1-1"));
+        EXPECT_EQ(denied.status, OpenStatus::Failed);
+        EXPECT_EQ(denied.systemError, EACCES);
+    }
+    ASSERT_EQ(chmod(node.c_str(), 0666), 0);
+    EXPECT_EQ(services->OpenInterface(PathOf("1-1")).status, OpenStatus::Opened);
 }
 
 }  // namespace
