@@ -35,7 +35,8 @@ TEST_F(SimControlTest, ProtocolsFollowTheRunningFirmware)
 
 TEST_F(SimControlTest, ReservedComponentsAreNotReported)
 {
-    for (uint8_t component : {uint8_t{Ctrl::kFirmwareReserved1}, uint8_t{Ctrl::kFirmwareReserved2}, uint8_t{9}}) {
+    const uint8_t unknown[] = {Ctrl::kFirmwareReserved1, Ctrl::kFirmwareReserved2, 9};
+    for (uint8_t component : unknown) {
         Ctrl::CQryVersionSpec query(host.ctrl);
         query.component = component;
         EXPECT_EQ(host.Ask(host.ctrl, query, Ctrl::CRpyVersionSpec::kId).body,

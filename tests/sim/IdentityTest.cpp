@@ -29,8 +29,11 @@ TEST(SimIdentityTest, DescriptorsAndVendorRequestsDescribeTheLumaro)
 
     const auto device = Sim::DeviceDescriptor(identity);
     EXPECT_EQ(Bytes(device.begin(), device.end()),
-              (Bytes{18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x09, 0x12, 0x0A, 0x00, 0x00, 0x01, 1, 2, 3, 1}));
-    static_assert(Mirlo::USB::Ids::kVendorId == 0x1209 && Mirlo::USB::Ids::kLumaroProductId == 0x000A);
+              (Bytes{18, 1, 0x00, 0x02, 0, 0, 0, 64,  // USB 2.0, packet size 64
+                     0x09, 0x12, 0x0A, 0x00,          // vendor and product id
+                     0x00, 0x01, 1, 2, 3, 1}));       // release, strings, configurations
+    static_assert(Mirlo::USB::Ids::kVendorId == 0x1209);
+    static_assert(Mirlo::USB::Ids::kLumaroProductId == 0x000A);
 
     EXPECT_EQ(Sim::StringDescriptor(identity, 0), (Bytes{4, 3, 0x09, 0x04}));
     EXPECT_EQ(Sim::StringDescriptor(identity, 1), Utf16({14, 3}, "Tevora"));

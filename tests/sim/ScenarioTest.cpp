@@ -21,7 +21,7 @@ namespace IT = Kesta::Protocol::IT;
 namespace UI = Kesta::Protocol::UI;
 using SimTest::CScriptedHost;
 using SimTest::Outcome;
-using SimTest::UpdatePackage;
+using SimTest::SmallPackage;
 using Why = Outcome::Why;
 
 constexpr uint32_t kCtrl = Ctrl::CCtrlBase::kProtocolId;
@@ -101,7 +101,7 @@ TEST_P(SimScenarioTest, ShowsOnTheWire)
 {
     const Row& row = GetParam();
     CScriptedHost host(ConfigOf(row.scenario));
-    EXPECT_EQ(host.RunUpdate(UpdatePackage()), row.stop);
+    EXPECT_EQ(host.RunUpdate(SmallPackage()), row.stop);
     if (row.stop.Ok()) {
         const auto device = host.port.GetDeviceInfo();
         EXPECT_EQ(device.firmwareVersion, row.osAfter.version);
@@ -126,8 +126,8 @@ TEST(SimScenarioNamesTest, AreUniqueFoundByNameAndAllOnTheWireTable)
     for (const Sim::NamedScenario& named : Sim::NamedScenarios()) {
         EXPECT_TRUE(names.insert(named.name).second) << "twice: " << named.name;
         EXPECT_EQ(Sim::FindScenario(named.name), &named);
-        EXPECT_TRUE(std::ranges::any_of(kRows, [&](const Row& row) { return row.scenario == named.name; }))
-            << "no wire check for " << named.name;
+        const auto checked = [&](const Row& row) { return row.scenario == named.name; };
+        EXPECT_TRUE(std::ranges::any_of(kRows, checked)) << "no wire check for " << named.name;
     }
     EXPECT_EQ(Sim::FindScenario("no-such-scenario"), nullptr);
 }

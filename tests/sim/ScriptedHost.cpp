@@ -20,7 +20,24 @@ using Why = Outcome::Why;
 
 const std::vector<uint8_t>& UpdatePackage()
 {
-    static const std::vector<uint8_t> package = PackageBuilder::Build(PackageBuilder::DefaultPlan());
+    static const std::vector<uint8_t> package =
+        PackageBuilder::Build(PackageBuilder::DefaultPlan());
+    return package;
+}
+
+PackageBuilder::PackagePlan SmallPlan()
+{
+    PackageBuilder::PackagePlan plan = PackageBuilder::DefaultPlan();
+    plan.images.resize(1);
+    PackageBuilder::SectionPlan& code = plan.images[0].sections[1];
+    code.size = 1'600'000;
+    code.packedSize = 1'100'001;
+    return plan;
+}
+
+const std::vector<uint8_t>& SmallPackage()
+{
+    static const std::vector<uint8_t> package = PackageBuilder::Build(SmallPlan());
     return package;
 }
 
@@ -65,6 +82,12 @@ CScriptedHost::CScriptedHost(Sim::Config config)
 {
 }
 
+uint32_t CScriptedHost::LastRequestId() const
+{
+    constexpr size_t kMsgIdOffset = 12;  // after the length, protocol id and version
+    return ReadBE(port.GetSentFrames().back().bytes, kMsgIdOffset, 4);
+}
+
 void CScriptedHost::Tell(CHostEnd& end, Kesta::Port::CMsgBase& request)
 {
     end.Send(request);
@@ -80,50 +103,32 @@ CScriptedHost::Answer CScriptedHost::Ask(CHostEnd& end, Kesta::Port::CMsgBase& r
     Tell(end, request);
 
     const auto stop = [&](Why why, uint32_t detail = 0) {
-        const auto& sent = port.GetSentFrames().back().bytes;
-        return Answer{{why, end.GetProtocolId(), ReadBE(sent, 12, 4), detail}, {}};
+        return Answer{{why, end.GetProtocolId(), LastRequestId(), detail}, {}};
     };
     if (end.errors.size() > errors)
         return stop(Why::PortError, end.errors[errors]);
     if (ctrl.closes > closes)
         return stop(Why::Lost);
+    const auto isReply = [&](const CHostEnd::Frame& frame) { return frame.msgId == replyId; };
     const auto reply = std::find_if(end.received.begin() + static_cast<ptrdiff_t>(received),
-                                    end.received.end(),
-                                    [&](const CHostEnd::Frame& frame) { return frame.msgId == replyId; });
+                                    end.received.end(), isReply);
     if (reply == end.received.end())
         return stop(Why::NoReply);
     return {{}, reply->body};
 }
 
-namespace {
-
-// The reply's leading result field, 0 for success: u16 in IT, u32 in UI.
-Outcome Acknowledged(CScriptedHost::Answer answer, uint32_t protocolId, uint32_t requestId,
-                     size_t resultBytes)
+Outcome CScriptedHost::Acknowledge(CHostEnd& end, Kesta::Port::CMsgBase& request,
+                                  uint32_t ackId)
 {
+    const Answer answer = Ask(end, request, ackId);
     if (!answer.outcome.Ok())
         return answer.outcome;
+    const size_t resultBytes = end.GetProtocolId() == UI::CUIBase::kProtocolId ? 4 : 2;
     const uint32_t result = ReadBE(answer.body, 0, resultBytes);
-    if (result != 0)
-        return {Why::Refused, protocolId, requestId, result};
-    return {};
+    if (result == 0)
+        return {};
+    return {Why::Refused, end.GetProtocolId(), LastRequestId(), result};
 }
-
-template <typename Request>
-Outcome AskIT(CScriptedHost& host, Request& request, uint32_t ackId)
-{
-    return Acknowledged(host.Ask(*host.it, request, ackId), IT::CITBase::kProtocolId,
-                        Request::kId, 2);
-}
-
-template <typename Request>
-Outcome AskUI(CScriptedHost& host, Request& request, uint32_t ackId)
-{
-    return Acknowledged(host.Ask(*host.ui, request, ackId), UI::CUIBase::kProtocolId,
-                        Request::kId, 4);
-}
-
-}  // namespace
 
 Outcome CScriptedHost::Connect()
 {
@@ -135,7 +140,8 @@ Outcome CScriptedHost::Connect()
                               Ctrl::kFirmwareTP}) {
         Ctrl::CQryVersionSpec query(ctrl);
         query.component = component;
-        if (const Answer answer = Ask(ctrl, query, Ctrl::CRpyVersionSpec::kId); !answer.outcome.Ok())
+        const Answer answer = Ask(ctrl, query, Ctrl::CRpyVersionSpec::kId);
+        if (!answer.outcome.Ok())
             return answer.outcome;
     }
     return {};
@@ -204,7 +210,7 @@ Outcome CScriptedHost::EnterUpdateMode()
     for (size_t element = 0; element < elements.body[4]; ++element)
         displayHasText = displayHasText || elements.body[kFirstElement + 3 * element] == 0;
     UI::CReqBegin begin(*ui);
-    return AskUI(*this, begin, UI::CAckBegin::kId);
+    return Acknowledge(*ui, begin, UI::CAckBegin::kId);
 }
 
 Outcome CScriptedHost::QueryFlash()
@@ -245,7 +251,7 @@ Outcome CScriptedHost::Erase(uint32_t byteCount)
         ShowProgress(30 * sector / sectors);
         IT::CReqErase erase(*it);
         erase.sector = sector;
-        if (const Outcome erased = AskIT(*this, erase, IT::CAckErase::kId); !erased.Ok())
+        if (const Outcome erased = Acknowledge(*it, erase, IT::CAckErase::kId); !erased.Ok())
             return erased;
     }
     return {};
@@ -258,7 +264,7 @@ Outcome CScriptedHost::Transfer(std::span<const uint8_t> image, std::optional<ui
     IT::CReqXfrBegin begin(*it);
     begin.address = flash.start;
     begin.length = size;
-    if (const Outcome begun = AskIT(*this, begin, IT::CAckXfrBegin::kId); !begun.Ok())
+    if (const Outcome begun = Acknowledge(*it, begin, IT::CAckXfrBegin::kId); !begun.Ok())
         return begun;
 
     // The largest block whose frame fits the instrument's message size.
@@ -268,7 +274,7 @@ Outcome CScriptedHost::Transfer(std::span<const uint8_t> image, std::optional<ui
         IT::CReqXfrData data(*it);
         data.length = std::min(blockSize, size - sent);
         data.data = image.data() + sent;
-        if (const Outcome written = AskIT(*this, data, IT::CAckXfrData::kId); !written.Ok())
+        if (const Outcome written = Acknowledge(*it, data, IT::CAckXfrData::kId); !written.Ok())
             return written;
         sum = ByteSum16(data.data, data.length, sum);
         sent += data.length;
@@ -277,7 +283,7 @@ Outcome CScriptedHost::Transfer(std::span<const uint8_t> image, std::optional<ui
 
     IT::CReqXfrEnd end(*it);
     end.checksum = checksum.value_or(sum);
-    return AskIT(*this, end, IT::CAckXfrEnd::kId);
+    return Acknowledge(*it, end, IT::CAckXfrEnd::kId);
 }
 
 Outcome CScriptedHost::EndDisplay()
@@ -285,7 +291,7 @@ Outcome CScriptedHost::EndDisplay()
     if (!ui)
         return {};
     UI::CReqEnd end(*ui);
-    return AskUI(*this, end, UI::CAckEnd::kId);
+    return Acknowledge(*ui, end, UI::CAckEnd::kId);
 }
 
 Outcome CScriptedHost::RebootToOs()

@@ -5,6 +5,7 @@
 #include "sim/Config.h"
 #include "tests/support/SimLumaroLink.h"
 #include "tests/support/TestInstrumentPort.h"
+#include "tools/builder/PackagePlan.h"
 
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,9 @@ public:
     Answer Ask(CHostEnd& end, Kesta::Port::CMsgBase& request, uint32_t replyId);
     // Sends a request that has no reply.
     void Tell(CHostEnd& end, Kesta::Port::CMsgBase& request);
+    // Sends the request and looks at the result that leads its acknowledgement (u16 in IT, u32
+    // in UI): Refused with that result when it is not 0.
+    Outcome Acknowledge(CHostEnd& end, Kesta::Port::CMsgBase& request, uint32_t ackId);
 
     // The steps of an update, as the updater takes them.
     Outcome Connect();                 // plug in; the four version queries
@@ -112,14 +116,19 @@ public:
     FlashRegion flash;
 
 private:
+    uint32_t LastRequestId() const;
     Outcome Reboot(uint8_t mode);
     Answer AskMode();
     void ShowText(const char* text);
     void ShowProgress(uint32_t percent);
 };
 
-// The package that the updater carries: OS 1.66 build 2934.
+// The package that the updater carries: OS 1.66 build 2934, 4 MB.
 const std::vector<uint8_t>& UpdatePackage();
+// The same OS and layout in about 1.1 MB: data blocks and sectors enough for every named
+// scenario's fault point, at a quarter of the work.
+PackageBuilder::PackagePlan SmallPlan();
+const std::vector<uint8_t>& SmallPackage();
 
 // Big-endian reads of reply bodies.
 uint32_t ReadBE(std::span<const uint8_t> body, size_t offset, size_t bytes);

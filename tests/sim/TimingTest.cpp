@@ -240,8 +240,10 @@ TEST_F(SimTimingTest, RealisticKnobsUpdateTheCarriedPackageInAboutFifteenSeconds
         steps.push_back({EraseFrame(sector)});
     steps.push_back({BeginFrame(kFlashStart, size)});
     constexpr uint32_t kBlock = Sim::kMaxMessageSize - 22;
-    for (uint32_t sent = 0; sent < size; sent += kBlock)
-        steps.push_back({DataFrame(std::span(package).subspan(sent, std::min(kBlock, size - sent)))});
+    for (uint32_t sent = 0; sent < size; sent += kBlock) {
+        const uint32_t length = std::min(kBlock, size - sent);
+        steps.push_back({DataFrame(std::span(package).subspan(sent, length))});
+    }
     Bytes checksum;
     AppendBE(checksum, ByteSum16(package.data(), size, 0), 2);
     steps.push_back({ITFrame(IT::CReqXfrEnd::kId, checksum)});

@@ -96,9 +96,10 @@ TEST_F(SimFlashRulesTest, DataIntoUnerasedFlashIsRefusedAndWritesNothing)
 
 TEST_F(SimFlashRulesTest, WrongChecksumFailsTheTransferEnd)
 {
-    const auto& package = UpdatePackage();
-    ASSERT_EQ(host.Erase(static_cast<uint32_t>(package.size())), Outcome{});
-    const uint16_t wrong = static_cast<uint16_t>(ByteSum16(package.data(), static_cast<uint32_t>(package.size()), 0) + 1);
+    const auto& package = SimTest::SmallPackage();
+    const auto size = static_cast<uint32_t>(package.size());
+    const auto wrong = static_cast<uint16_t>(ByteSum16(package.data(), size, 0) + 1);
+    ASSERT_EQ(host.Erase(size), Outcome{});
     EXPECT_EQ(host.Transfer(package, wrong),
               (Outcome{Why::Refused, IT::CITBase::kProtocolId, IT::CReqXfrEnd::kId,
                        Sim::kResultChecksumMismatch}));
@@ -106,7 +107,7 @@ TEST_F(SimFlashRulesTest, WrongChecksumFailsTheTransferEnd)
 
 TEST_F(SimFlashRulesTest, CorruptImageInFlashKeepsTheOldOs)
 {
-    const auto damaged = PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(),
+    const auto damaged = PackageBuilder::BuildDamaged(SimTest::SmallPlan(),
                                                       PackageBuilder::Damage::SectionChecksum);
     ASSERT_EQ(host.Erase(static_cast<uint32_t>(damaged.size())), Outcome{});
     ASSERT_EQ(host.Transfer(damaged), Outcome{});  // the sum covers what was sent
