@@ -1,0 +1,163 @@
+#include "tests/usbport/PortOnBus.h"
+
+#include "sim/Scenario.h"
+#include "sim/SimLumaro.h"
+#include "tests/update/ProgressLog.h"
+#include "tools/builder/PackageBuilder.h"
+#include "update/ITProtocol.h"
+#include "update/UpdateEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The update engine, as the window wires it, updating the simulated Lumaro over the whole USB
+// stack: the port, its stream, the factory, the manager with its worker threads, the simulated
+// bus and the instrument's reboots off the bus and back.
+
+namespace {
+
+using namespace Mirlo::Test;
+using Bytes = std::vector<uint8_t>;
+using Strings = std::vector<std::string>;
+
+// A whole update takes a fraction of this against an instrument without delays.
+constexpr auto kUpdateLimit = 30s;
+
+const Strings kRoadMessages = {"Rebooting to update mode...", "Freeing space for update...",
+                               "Sending update...",           "Restarting...",
+                               "Waiting for reboot to complete...",
+                               "Update completed successfully."};
+
+const Bytes& CarriedPackage()
+{
+    static const Bytes package = PackageBuilder::Build(PackageBuilder::DefaultPlan(166, 2934));
+    return package;
+}
+
+class UpdateOverUSBTest : public PortOnBusTest {
+protected:
+    UpdateOverUSBTest()
+    {
+        EXPECT_TRUE(engine.ValidatePackage(package.data(), static_cast<int>(package.size())));
+    }
+
+    // Plugs the instrument in and waits until the engine has read its versions.
+    bool Connect(Sim::Config config = QuickLumaro())
+    {
+        at = PlugIn(std::move(config));
+        return PumpEventsUntil([this] { return progress.updateEnabled == true; });
+    }
+
+    // Presses Update and waits until the engine is done, either way.
+    bool Update()
+    {
+        progress.messages.clear();
+        progress.updateEnabled.reset();
+        if (!engine.StartUpdate(package.data(), static_cast<int>(package.size())))
+            return false;
+        return PumpEventsUntil([this] { return !engine.IsBusy(); }, kUpdateLimit);
+    }
+
+    // What the instrument holds: its flash from the first byte, as long as the package, and the
+    // OS it runs.
+    Bytes FlashHead()
+    {
+        Bytes head;
+        lumaros.back()->Inspect([&](Sim::CSimLumaro& lumaro) {
+            const auto flash = lumaro.GetFlash().GetBytes();
+            head.assign(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::min(flash.size(), package.size())));
+        });
+        return head;
+    }
+    Sim::FirmwareVersion InstalledOs()
+    {
+        Sim::FirmwareVersion os;
+        lumaros.back()->Inspect([&](Sim::CSimLumaro& lumaro) { os = lumaro.GetInstalledOs(); });
+        return os;
+    }
+
+    const Bytes& package = CarriedPackage();
+    CProgressLog progress;
+    CUpdateEngine engine{progress, port};
+    uint32_t at = 0;
+};
+
+Sim::Config WithScenario(const char* name)
+{
+    Sim::Config config = QuickLumaro();
+    config.scenario = Sim::FindScenario(name)->scenario;
+    return config;
+}
+
+TEST_F(UpdateOverUSBTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
+{
+    ASSERT_EQ(package.size(), 4'037'080u);
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(progress.status, "Your current OS is v1.60.");
+    window.seen.clear();
+
+    ASSERT_TRUE(Update());
+
+    EXPECT_EQ(progress.messages, kRoadMessages);
+    EXPECT_EQ(engine.GetState(), CUpdateEngine::kIdle);
+    EXPECT_EQ(app.UpdatesDone(), 1);
+    EXPECT_EQ(progress.progress.back(), 100);
+    EXPECT_EQ(InstalledOs(), (Sim::FirmwareVersion{166, 2934}));
+    EXPECT_TRUE(FlashHead() == package);
+    // Into update mode and back: the port closed and opened twice, without an error.
+    EXPECT_EQ(window.Count("closed"), 2u);
+    EXPECT_EQ(window.Count("opened:Lumaro"), 2u);
+    EXPECT_TRUE(std::ranges::none_of(window.seen, [](const std::string& entry) {
+        return entry.starts_with("error:");
+    }));
+}
+
+// Pulled out during the transfer, the instrument is lost: the update ends with its message and
+// nothing is left waiting. The engine leaves its failed state only through a disconnection that
+// follows the failure, so the user plugs the instrument in, out and in again; then the update
+// completes, without a second reboot into update mode.
+TEST_F(UpdateOverUSBTest, EndsAnUpdateWhoseInstrumentIsUnpluggedAndCompletesItLater)
+{
+    ASSERT_TRUE(Connect(WithScenario("unplug-in-transfer")));
+    ASSERT_TRUE(Update());
+
+    EXPECT_EQ(progress.messages, (Strings{"Rebooting to update mode...", "Freeing space for update...",
+                                          "Sending update...", "ERROR: Lost contact with instrument"}));
+    EXPECT_EQ(engine.GetState(), CUpdateEngine::kFailed);
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_FALSE(engine.GetTransferClient()->IsRunning());
+    EXPECT_FALSE(port.IsOpen());
+
+    const auto plugIn = [this](size_t openings) {
+        lumaros.back()->Inspect([](Sim::CSimLumaro& lumaro) { lumaro.PlugIn(); });
+        return WaitForWindow("opened:Lumaro", openings);
+    };
+    const auto unplug = [this](size_t closings) {
+        lumaros.back()->Inspect([](Sim::CSimLumaro& lumaro) { lumaro.Unplug(); });
+        return WaitForWindow("closed", closings);
+    };
+    const size_t openings = window.Count("opened:Lumaro");
+    const size_t closings = window.Count("closed");
+    ASSERT_TRUE(plugIn(openings + 1));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_FALSE(engine.StartUpdate(package.data(), static_cast<int>(package.size())));
+    EXPECT_EQ(progress.status, "Cannot process files if not idle.");
+
+    ASSERT_TRUE(unplug(closings + 1));
+    progress.updateEnabled.reset();
+    ASSERT_TRUE(plugIn(openings + 2));
+    ASSERT_TRUE(PumpEventsUntil([this] { return progress.updateEnabled == true; }));
+
+    ASSERT_TRUE(Update());
+    EXPECT_EQ(progress.messages, Strings(kRoadMessages.begin() + 1, kRoadMessages.end()));
+    EXPECT_EQ(app.UpdatesDone(), 1);
+    EXPECT_EQ(InstalledOs(), (Sim::FirmwareVersion{166, 2934}));
+    EXPECT_TRUE(FlashHead() == package);
+}
+
+}  // namespace
