@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Sim {
 
@@ -54,5 +55,9 @@ struct Config {
     Timing timing;
     Scenario scenario;
 };
+
+// A plain instrument, with instant timing, that shows the named scenario (NamedScenarios());
+// none for an unknown name.
+std::optional<Config> ConfigForScenario(std::string_view name);
 
 }  // namespace Sim

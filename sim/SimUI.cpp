@@ -47,24 +47,25 @@ void CSimUI::OnQryInfo(const CQryInfo&)
     m_port.Answer(reply);
 }
 
-void CSimUI::OnReqEnd(const CReqEnd&)
+template <typename Ack>
+void CSimUI::Acknowledge(bool& noted)
 {
     if (IsSilent())
         return;
-    m_display.ended = true;
-    CAckEnd ack(*this);
+    noted = true;
+    Ack ack(*this);
     ack.result = 0;
     m_port.Answer(ack);
 }
 
+void CSimUI::OnReqEnd(const CReqEnd&)
+{
+    Acknowledge<CAckEnd>(m_display.ended);
+}
+
 void CSimUI::OnReqBegin(const CReqBegin&)
 {
-    if (IsSilent())
-        return;
-    m_display.begun = true;
-    CAckBegin ack(*this);
-    ack.result = 0;
-    m_port.Answer(ack);
+    Acknowledge<CAckBegin>(m_display.begun);
 }
 
 }  // namespace Sim

@@ -38,6 +38,9 @@ public:
 
 private:
     bool IsSilent() const { return m_kind == DisplayKind::Silent; }
+    // Notes the request in the display model and acknowledges it with result 0.
+    template <typename Ack>
+    void Acknowledge(bool& noted);
 
     CDevicePort& m_port;
     DisplayKind m_kind;

@@ -26,12 +26,7 @@ constexpr uint32_t kFlashSize = 64 * kSectorSize;
 // factory package.
 class SimITRequestsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(host.Connect(), Outcome{});
-        ASSERT_EQ(host.EnterUpdateMode(), Outcome{});
-        ASSERT_EQ(host.QueryFlash(), Outcome{});
-    }
+    void SetUp() override { ASSERT_EQ(host.PrepareTransfer(), Outcome{}); }
 
     Outcome Erase(uint32_t sector, uint16_t region = 0)
     {

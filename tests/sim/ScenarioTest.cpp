@@ -79,12 +79,9 @@ const Row kRows[] = {
 
 Sim::Config ConfigOf(std::string_view name)
 {
-    const Sim::NamedScenario* named = Sim::FindScenario(name);
-    EXPECT_NE(named, nullptr) << name;
-    Sim::Config config;
-    if (named != nullptr)
-        config.scenario = named->scenario;
-    return config;
+    const auto config = Sim::ConfigForScenario(name);
+    EXPECT_TRUE(config.has_value()) << name;
+    return config.value_or(Sim::Config{});
 }
 
 size_t CountRequests(const Sim::CSimLumaro& instrument, uint32_t protocolId, uint32_t msgId)
@@ -130,6 +127,7 @@ TEST(SimScenarioNamesTest, AreUniqueFoundByNameAndAllOnTheWireTable)
         EXPECT_TRUE(std::ranges::any_of(kRows, checked)) << "no wire check for " << named.name;
     }
     EXPECT_EQ(Sim::FindScenario("no-such-scenario"), nullptr);
+    EXPECT_EQ(Sim::ConfigForScenario("no-such-scenario"), std::nullopt);
 }
 
 // The body of every reply of this id, in order.
@@ -169,10 +167,8 @@ TEST(SimScenarioEffectsTest, DisplayShowsWhatItOffers)
                           Case{"no-display", false, ""}}) {
         SCOPED_TRACE(c.scenario);
         CScriptedHost host(ConfigOf(c.scenario));
-        ASSERT_EQ(host.Connect(), Outcome{});
-        ASSERT_EQ(host.EnterUpdateMode(), Outcome{});
+        ASSERT_EQ(host.PrepareTransfer(), Outcome{});
         EXPECT_EQ(host.ui != nullptr, c.offered);
-        ASSERT_EQ(host.QueryFlash(), Outcome{});
         ASSERT_EQ(host.Erase(1), Outcome{});
         ASSERT_EQ(host.Transfer(std::vector<uint8_t>(100, 0x5A)), Outcome{});
         ASSERT_EQ(host.EndDisplay(), Outcome{});
@@ -191,10 +187,8 @@ TEST(SimScenarioEffectsTest, MemoryDescriptionCarriesExtraFieldsFromVersionThree
         Sim::Config config;
         config.scenario.itVersion = version;
         CScriptedHost host(config);
-        ASSERT_EQ(host.Connect(), Outcome{});
-        ASSERT_EQ(host.EnterUpdateMode(), Outcome{});
+        ASSERT_EQ(host.PrepareTransfer(), Outcome{});
         EXPECT_EQ(host.it->GetVersion(), version);
-        ASSERT_EQ(host.QueryFlash(), Outcome{});
         EXPECT_EQ(host.flash.start, 0x00100000u);
         EXPECT_EQ(host.flash.sectorCount, 64u);
         EXPECT_EQ(host.flash.sectorSize, 65536u);

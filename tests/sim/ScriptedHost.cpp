@@ -299,12 +299,23 @@ Outcome CScriptedHost::RebootToOs()
     return Reboot(Ctrl::kFirmwareOS);
 }
 
-Outcome CScriptedHost::RunUpdate(std::span<const uint8_t> package)
+Outcome CScriptedHost::PrepareTransfer()
 {
     for (const auto& step : std::initializer_list<std::function<Outcome()>>{
              [&] { return Connect(); },
              [&] { return EnterUpdateMode(); },
              [&] { return QueryFlash(); },
+         }) {
+        if (const Outcome outcome = step(); !outcome.Ok())
+            return outcome;
+    }
+    return {};
+}
+
+Outcome CScriptedHost::RunUpdate(std::span<const uint8_t> package)
+{
+    for (const auto& step : std::initializer_list<std::function<Outcome()>>{
+             [&] { return PrepareTransfer(); },
              [&] { return Erase(static_cast<uint32_t>(package.size())); },
              [&] { return Transfer(package); },
              [&] { return EndDisplay(); },

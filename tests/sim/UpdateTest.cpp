@@ -76,12 +76,7 @@ TEST(SimUpdateTest, WholeUpdateWritesThePackageAndBootsItsOs)
 // In update mode, its flash described, nothing erased yet.
 class SimFlashRulesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(host.Connect(), Outcome{});
-        ASSERT_EQ(host.EnterUpdateMode(), Outcome{});
-        ASSERT_EQ(host.QueryFlash(), Outcome{});
-    }
+    void SetUp() override { ASSERT_EQ(host.PrepareTransfer(), Outcome{}); }
 
     CScriptedHost host;
 };
