@@ -94,7 +94,7 @@ void CITProtocol::StartDisplay()
 
 // The display client gives up silently when its instrument does not answer, so the transfer
 // keeps its own time-out over every display exchange: no wait of an update lasts for ever.
-bool CITProtocol::AwaitDisplay(CUIProtocol::Result (CUIProtocol::*request)())
+bool CITProtocol::AwaitDisplay(DisplayRequest request)
 {
     StartTimeout(kReplyTimeoutMs);
     if (((*m_display).*request)() == CUIProtocol::kSent)
@@ -111,8 +111,9 @@ void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayElements& el
         return;
     }
     const auto shown = elements.begin() + std::min<size_t>(count, elements.size());
-    m_displayHasText = std::any_of(elements.begin(), shown,
-                                   [](const auto& element) { return element.kind == kTextElement; });
+    m_displayHasText = std::any_of(elements.begin(), shown, [](const auto& element) {
+        return element.kind == kTextElement;
+    });
     if (!AwaitDisplay(&CUIProtocol::Begin))
         AfterUIBegin(false);
 }

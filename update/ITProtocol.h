@@ -129,7 +129,9 @@ private:
     void ShowOnDisplay(int percent, State next);
     // Waits for the display's answer to a request that the display client may or may not have
     // sent; false when it did not send it.
-    bool AwaitDisplay(Mirlo::Protocol::UI::CUIProtocol::Result (Mirlo::Protocol::UI::CUIProtocol::*request)());
+    using DisplayRequest =
+        Mirlo::Protocol::UI::CUIProtocol::Result (Mirlo::Protocol::UI::CUIProtocol::*)();
+    bool AwaitDisplay(DisplayRequest request);
 
     void Request(Kesta::Port::CMsgBase& message, State awaiting);
     void Fail();

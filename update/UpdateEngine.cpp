@@ -76,7 +76,8 @@ wxString CUpdateEngine::ComponentName(int component)
 
 wxString CUpdateEngine::FormatVersion(int version, int build)
 {
-    const wxString buildText = version % 2 != 0 ? wxString::Format(", build %d", build) : wxString();
+    const wxString buildText =
+        version % 2 != 0 ? wxString::Format(", build %d", build) : wxString();
     return wxString::Format("v%.2f%s", version / 100.0, buildText);
 }
 
@@ -345,7 +346,8 @@ void CUpdateEngine::StartTransfer(const CRpyProtocol& reply)
         return;
     }
     m_itVersion = reply.version[kITProtocol];
-    m_displaySupported = reply.present[kUIProtocol] && reply.version[kUIProtocol] == kDisplayVersion;
+    m_displaySupported =
+        reply.present[kUIProtocol] && reply.version[kUIProtocol] == kDisplayVersion;
 
     m_state = kStartTransfer;
     m_rebootAttempts = 0;
@@ -356,7 +358,8 @@ void CUpdateEngine::StartTransfer(const CRpyProtocol& reply)
     m_port.RegisterProtocol(m_transfer.get());
 
     m_state = kTransfer;
-    m_transfer->StartImage(m_packageData, m_packageSize > 0 ? static_cast<uint32_t>(m_packageSize) : 0);
+    m_transfer->StartImage(m_packageData,
+                           m_packageSize > 0 ? static_cast<uint32_t>(m_packageSize) : 0);
 }
 
 void CUpdateEngine::ITProtocolFinished(bool success)
@@ -446,7 +449,8 @@ void CUpdateEngine::Fail(const wxString& message)
 
 void CUpdateEngine::ShowUnexpected(const char* what)
 {
-    Fail(wxString::Format("Unexpected %s. State seems broken (%d).", what, static_cast<int>(m_state)));
+    Fail(wxString::Format("Unexpected %s. State seems broken (%d).", what,
+                          static_cast<int>(m_state)));
 }
 
 wxString CUpdateEngine::ProductName() const

@@ -3,6 +3,7 @@
 #include "tests/support/Frames.h"
 #include "tests/support/TestInstrumentPort.h"
 #include "tests/update/ProgressLog.h"
+#include "tests/update/WireBytes.h"
 #include "update/ITProtocol.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 namespace {
 
+using Mirlo::Test::BigEndian16;
 using Mirlo::Test::BigEndian32;
 using Mirlo::Test::CProgressLog;
 using Mirlo::Test::CTestInstrumentPort;
@@ -28,6 +30,7 @@ using Mirlo::Test::FireTimer;
 using Mirlo::Test::FrameParts;
 using Mirlo::Test::MakeFrame;
 using Mirlo::Test::PumpEventsUntilIdle;
+using Mirlo::Test::ReadBigEndian32;
 using Mirlo::Test::SentFrame;
 using Mirlo::Test::SplitFrame;
 using Bytes = std::vector<uint8_t>;
@@ -44,23 +47,12 @@ enum ITId : uint32_t {
 };
 enum UIId : uint32_t {
     kUIReqBegin = 0, kUIAckBegin = 1, kUIReqEnd = 2, kUIAckEnd = 3, kUIQryInfo = 4,
-    kUIRpyInfo = 5, kUIReqText = 6, kUIReqProgress = 7,
+    kUIRpyInfo = 5,
 };
-
-Bytes BigEndian16(uint16_t value)
-{
-    return {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-}
 
 void Append(Bytes& to, const Bytes& more)
 {
     to.insert(to.end(), more.begin(), more.end());
-}
-
-uint32_t ReadBigEndian32(const Bytes& bytes, size_t at)
-{
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-           bytes[at + 3];
 }
 
 struct Geometry {
@@ -150,7 +142,10 @@ private:
 class CFinishLog : public IITFinish {
 public:
     void ITProtocolFinished(bool success) override { reports.push_back(success); }
-    void ITProtocolFinishedBoot(unsigned) override { ADD_FAILURE() << "never called by the client"; }
+    void ITProtocolFinishedBoot(unsigned) override
+    {
+        ADD_FAILURE() << "never called by the client";
+    }
     void GetInstrumentInfo(int&, uint16_t&, uint16_t&) override
     {
         ADD_FAILURE() << "never called by the client";
@@ -217,12 +212,9 @@ public:
     std::vector<std::string> DisplayShown() const
     {
         std::vector<std::string> shown;
-        for (const FrameParts& frame : Sent(kUI)) {
-            if (frame.msgId == kUIReqText)
-                shown.emplace_back("text:" + std::string(frame.body.begin() + 7, frame.body.end()));
-            else if (frame.msgId == kUIReqProgress)
-                shown.emplace_back("progress:" + std::to_string(frame.body.at(3)));
-        }
+        for (const FrameParts& frame : Sent(kUI))
+            if (auto entry = Mirlo::Test::DisplayShown(frame.msgId, frame.body))
+                shown.push_back(*entry);
         return shown;
     }
 
@@ -411,8 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: Instrument reports no memory for the update."},
         FailureCase{"SectorSizeZero", [](CScriptedInstrument& i) { i.geometry.sectorSize = 0; },
                     100000, "Error: File is too big! Memory is only 0 KB."},
-        FailureCase{"BeginRefused", [](CScriptedInstrument& i) { i.refusal = {kReqXfrBegin, 0, 1}; },
-                    100000, "ERROR: Unable to initiate data transfer."},
+        FailureCase{"BeginRefused",
+                    [](CScriptedInstrument& i) { i.refusal = {kReqXfrBegin, 0, 1}; }, 100000,
+                    "ERROR: Unable to initiate data transfer."},
         FailureCase{"BlockRefused", [](CScriptedInstrument& i) { i.refusal = {kReqXfrData, 1, 2}; },
                     100000, "ERROR: Data transfer failed."},
         FailureCase{"EndRefused", [](CScriptedInstrument& i) { i.refusal = {kReqXfrEnd, 0, 1}; },
@@ -438,11 +431,7 @@ struct UnexpectedCase {
 };
 
 class ITProtocolUnexpectedTest : public ITProtocolTest,
-                                 public ::testing::WithParamInterface<UnexpectedCase> {
-public:
-    // Three empty memory lists.
-    static Bytes EmptyInfo() { return Bytes(6, 0); }
-};
+                                 public ::testing::WithParamInterface<UnexpectedCase> {};
 
 TEST_P(ITProtocolUnexpectedTest, FailsWithTheStateNumber)
 {
@@ -464,8 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnexpectedCase{"AckEraseWhileAskingMemory", {kIT, kQryInfo},
                        [](ITProtocolTest& test) { test.Inject(kAckErase, BigEndian16(0)); },
                        "Unexpected CAckErase message. State seems broken (9)."},
-        UnexpectedCase{"InfoWhileErasing", {kIT, kReqErase},
-                       [](ITProtocolTest& test) { test.Inject(kRpyInfo, ITProtocolUnexpectedTest::EmptyInfo()); },
+        UnexpectedCase{"InfoWhileErasing", {kIT, kReqErase},  // three empty memory lists
+                       [](ITProtocolTest& test) { test.Inject(kRpyInfo, Bytes(6, 0)); },
                        "Unexpected CRpyInfo message. State seems broken (11)."},
         UnexpectedCase{"AckDataWhileBeginning", {kIT, kReqXfrBegin},
                        [](ITProtocolTest& test) { test.Inject(kAckXfrData, BigEndian16(0)); },

@@ -50,10 +50,10 @@ TEST_F(UpdateEngineTest, ValidatesThePackageAtStartUp)
     };
     const std::string parseError = "ERROR: Resource CAB-file parse error.";
     const std::string broken = "ERROR: OS BinFile seems broken. Checksum does not match.";
-    for (const Case& c : {Case{Damage::EmptyContainer, "ERROR: Resource CAB-file does not validate.",
-                               "ERROR: Resource CAB-file does note validate."},
-                          Case{Damage::OverlappingEntries, "ERROR: Resource CAB-file does not validate.",
-                               "ERROR: Resource CAB-file does note validate."},
+    const std::string notValid = "ERROR: Resource CAB-file does not validate.";
+    const std::string noteValid = "ERROR: Resource CAB-file does note validate.";
+    for (const Case& c : {Case{Damage::EmptyContainer, notValid, noteValid},
+                          Case{Damage::OverlappingEntries, notValid, noteValid},
                           Case{Damage::OsEntryAtZero, parseError, parseError},
                           Case{Damage::Truncated, parseError, parseError},
                           Case{Damage::HeaderChecksum, broken, broken},
@@ -119,7 +119,7 @@ TEST_F(UpdateEngineTest, RefusesAnUpdateItCannotStart)
     Sim::Config slow;
     slow.timing.replyMs = 5;
     Connect(slow);
-    ASSERT_TRUE(PumpEventsUntil([&] { return engine->GetState() == CUpdateEngine::kQueryOSVersion; }));
+    ASSERT_TRUE(ReachState(CUpdateEngine::kQueryOSVersion));
     EXPECT_FALSE(engine->StartUpdate(carried.data(), size));
     EXPECT_EQ(progress.status, "Cannot process files if not idle.");
     EXPECT_EQ(engine->GetState(), CUpdateEngine::kQueryOSVersion);
@@ -223,7 +223,7 @@ TEST_F(UpdateEngineTest, TellsWhenTheInstrumentLeaves)
     Sim::Config slow;
     slow.timing.replyMs = 5;
     Connect(slow);
-    ASSERT_TRUE(PumpEventsUntil([&] { return engine->GetState() == CUpdateEngine::kQueryOSVersion; }));
+    ASSERT_TRUE(ReachState(CUpdateEngine::kQueryOSVersion));
     port.Close();
     EXPECT_EQ(progress.status, "ERROR: Lost contact with Lumaro.");
     EXPECT_EQ(engine->GetState(), CUpdateEngine::kFailed);
@@ -278,7 +278,8 @@ TEST_F(UpdateEngineTest, SizesItsTransmitBufferFromThePortWithinReason)
     const Bytes versionSpec = {0, 0, 166, 0x0B, 0x76};
     const Bytes inUpdateMode = {0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes itOnly = {1, 2, 2};  // IT version 2, no display
-    for (const auto& [deviceLimit, blockSize] : {std::pair{49152u, 49130u}, {0xFFFFFFFFu, 65536u}}) {
+    for (const auto& [deviceLimit, blockSize] :
+         {std::pair{49152u, 49130u}, {0xFFFFFFFFu, 65536u}}) {
         SCOPED_TRACE(deviceLimit);
         Mirlo::USB::CUSBDeviceInfo device = CTestInstrumentPort::SampleDevice();
         device.maxMessageSize = deviceLimit;

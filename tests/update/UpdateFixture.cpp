@@ -5,6 +5,7 @@
 #include "protocol/ui/UIBase.h"
 #include "tools/builder/Layout.h"
 #include "tools/builder/PackageBuilder.h"
+#include "tests/update/WireBytes.h"
 
 #include <algorithm>
 
@@ -16,12 +17,6 @@ constexpr uint32_t kCtrl = Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId;
 constexpr uint32_t kIT = Kesta::Protocol::IT::CITBase::kProtocolId;
 constexpr uint32_t kUI = Kesta::Protocol::UI::CUIBase::kProtocolId;
 constexpr size_t kHeaderSize = 16;
-
-uint32_t BigEndian32At(const Bytes& bytes, size_t at)
-{
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-           bytes[at + 3];
-}
 
 // The body of a frame: between the 16-byte header and the 2-byte CRC.
 Bytes Body(const Bytes& frame)
@@ -66,6 +61,11 @@ void UpdateTest::Update()
     Run();
 }
 
+bool UpdateTest::ReachState(CUpdateEngine::State state)
+{
+    return PumpEventsUntil([&] { return engine->GetState() == state; });
+}
+
 void UpdateTest::Disconnect()
 {
     Instrument().Unplug();
@@ -96,7 +96,7 @@ std::vector<uint32_t> UpdateTest::BlocksReceived()
 {
     std::vector<uint32_t> lengths;
     for (const Bytes& frame : Received(kIT, Kesta::Protocol::IT::CReqXfrData::kId))
-        lengths.push_back(BigEndian32At(Body(frame), 0));
+        lengths.push_back(ReadBigEndian32(Body(frame), 0));
     return lengths;
 }
 
@@ -106,11 +106,8 @@ std::vector<std::string> UpdateTest::DisplayReceived()
     for (const Sim::WireFrame& frame : Instrument().GetWire()) {
         if (frame.direction != Sim::Direction::FromHost || frame.protocolId != kUI)
             continue;
-        const Bytes body = Body(frame.bytes);
-        if (frame.msgId == Kesta::Protocol::UI::CReqText::kId)
-            shown.push_back("text:" + std::string(body.begin() + 7, body.end()));
-        else if (frame.msgId == Kesta::Protocol::UI::CReqProgress::kId)
-            shown.push_back("progress:" + std::to_string(body.at(3)));
+        if (auto entry = DisplayShown(frame.msgId, Body(frame.bytes)))
+            shown.push_back(*entry);
     }
     return shown;
 }
@@ -118,7 +115,8 @@ std::vector<std::string> UpdateTest::DisplayReceived()
 Bytes UpdateTest::FlashHead()
 {
     const auto flash = Instrument().GetFlash().GetBytes();
-    return {flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(std::min(flash.size(), package->size()))};
+    const size_t length = std::min(flash.size(), package->size());
+    return {flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(length)};
 }
 
 }  // namespace Mirlo::Test

@@ -34,6 +34,8 @@ protected:
 
     // Until nothing is left to do.
     static void Run() { ASSERT_TRUE(PumpEventsUntilIdle()); }
+    // Runs until the engine is in that state.
+    bool ReachState(CUpdateEngine::State state);
     // Presses Update and runs until nothing is left to do.
     void Update();
     // Unplugs the instrument, then lets the engine and the instrument go.

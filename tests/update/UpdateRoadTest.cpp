@@ -42,7 +42,8 @@ TEST_F(UpdateRoadTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
     EXPECT_EQ(progress.status, "Your current OS is v1.60.");
     EXPECT_EQ(progress.updateEnabled, true);
     EXPECT_EQ(progress.instrumentInfo,
-              "Lumaro OS (HW 3):  Boot v1.01 b12,  Update v0.52 b108,  OS v1.60 b2900,  TP v1.20 b45");
+              "Lumaro OS (HW 3):  Boot v1.01 b12,  Update v0.52 b108,  OS v1.60 b2900,  "
+              "TP v1.20 b45");
     EXPECT_FALSE(engine->IsBusy());
 
     progress.messages.clear();
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"no_reply_protocol", Named("no-reply-protocol"), FailureRow::kEngine, kTimeout},
         FailureRow{"no_reply_info", Named("no-reply-info"), FailureRow::kClient, kTimeout},
         FailureRow{"no_reply_erase", Named("no-reply-erase"), FailureRow::kClient, kTimeout},
-        FailureRow{"no_reply_xfr_begin", Named("no-reply-xfr-begin"), FailureRow::kClient, kTimeout},
+        FailureRow{"no_reply_xfr_begin", Named("no-reply-xfr-begin"), FailureRow::kClient,
+                   kTimeout},
         FailureRow{"no_reply_xfr_data", Named("no-reply-xfr-data"), FailureRow::kClient, kTimeout},
         FailureRow{"no_reply_xfr_end", Named("no-reply-xfr-end"), FailureRow::kClient, kTimeout},
         FailureRow{"display_silent", Named("display-silent"), FailureRow::kClient, kTimeout},
@@ -196,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "ERROR: Update seems to have failed. Lumaro has version 166, build 2935"},
         FailureRow{"too_big", TooSmallFlash, FailureRow::kNobody,
                    "Error: File is too big! Memory is only 1024 KB."},
-        FailureRow{"erase_fails", Named("erase-fails"), FailureRow::kNobody, "Erase sector 3 failed"},
+        FailureRow{"erase_fails", Named("erase-fails"), FailureRow::kNobody,
+                   "Erase sector 3 failed"},
         FailureRow{"xfr_begin_refused", Named("xfr-begin-refused"), FailureRow::kNobody,
                    "ERROR: Unable to initiate data transfer."},
         FailureRow{"xfr_data_refused", Named("xfr-data-refused"), FailureRow::kNobody,
@@ -258,9 +261,9 @@ TEST_F(UpdateRoadTest, BulkReadErrorsAreIgnoredOnlyWhileTheInstrumentReboots)
     config.timing.leaveBusMs = 5;
     Connect(config);
     ASSERT_TRUE(engine->StartUpdate(package->data(), static_cast<int>(package->size())));
-    ASSERT_TRUE(PumpEventsUntil([&] { return engine->GetState() == CUpdateEngine::kRebootToUpdate; }));
+    ASSERT_TRUE(ReachState(CUpdateEngine::kRebootToUpdate));
     port.DeliverError({19, 0});
-    ASSERT_TRUE(PumpEventsUntil([&] { return engine->GetState() == CUpdateEngine::kTransfer; }));
+    ASSERT_TRUE(ReachState(CUpdateEngine::kTransfer));
     Run();
     EXPECT_EQ(progress.status, "Sending update...");
 
