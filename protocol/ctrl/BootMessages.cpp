@@ -4,39 +4,24 @@
 
 namespace Kesta::Protocol::Ctrl {
 
-uint32_t CReqReboot::Write(CBitStreamO& stream)
+void CReqReboot::WriteBody(CBitStreamO& stream, bool)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU8(static_cast<uint8_t>(mode & 0x7F));
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqReboot::Read(CBitStreamI& stream)
+void CReqReboot::ReadBody(CBitStreamI& stream, bool)
 {
-    ReadHeader(stream, nullptr);
     mode = stream.ReadU8();
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqBoot::Write(CBitStreamO& stream)
+void CReqBoot::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     WriteField32(sevenBit, stream, address);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqBoot::Read(CBitStreamI& stream)
+void CReqBoot::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    address = ReadField32(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    address = ReadField32(sevenBit, stream);
 }
 
 }  // namespace Kesta::Protocol::Ctrl

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/ctrl/Firmware.h"
-#include "protocol/port/MsgBase.h"
+#include "protocol/port/BodyMsg.h"
 
 #include <cstdint>
 
@@ -9,29 +9,31 @@ namespace Kesta::Protocol::Ctrl {
 
 // Restarts the instrument into the given firmware (see Firmware). Body: u8 mode, always written
 // masked to its low 7 bits.
-class CReqReboot : public Port::CMsgBase {
+class CReqReboot : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 4;
 
-    explicit CReqReboot(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CReqReboot(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     uint8_t mode = 0;
+
+private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 // Starts code at an address on the instrument. Body: u32 address.
-class CReqBoot : public Port::CMsgBase {
+class CReqBoot : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 5;
 
-    explicit CReqBoot(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CReqBoot(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     uint32_t address = 0;
+
+private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 }  // namespace Kesta::Protocol::Ctrl

@@ -2,10 +2,8 @@
 
 namespace Kesta::Protocol::Ctrl {
 
-uint32_t CRpyProtocol::Write(CBitStreamO& stream)
+void CRpyProtocol::WriteBody(CBitStreamO& stream, bool)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     const uint32_t countPosition = stream.GetBitPos();
     stream.WriteU8(0);
     uint32_t pairs = 0;
@@ -17,13 +15,10 @@ uint32_t CRpyProtocol::Write(CBitStreamO& stream)
         ++pairs;
     }
     stream.WriteBitsAt(countPosition, pairs, 8);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CRpyProtocol::Read(CBitStreamI& stream)
+void CRpyProtocol::ReadBody(CBitStreamI& stream, bool)
 {
-    ReadHeader(stream, nullptr);
     present.fill(false);
     const uint32_t pairs = stream.ReadU8();
     for (uint32_t i = 0; i < pairs; ++i) {
@@ -34,8 +29,6 @@ uint32_t CRpyProtocol::Read(CBitStreamI& stream)
             version[id] = protocolVersion;
         }
     }
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
 }  // namespace Kesta::Protocol::Ctrl

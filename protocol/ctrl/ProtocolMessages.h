@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/ctrl/SimpleMessages.h"
+#include "protocol/port/BodyMsg.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 namespace Kesta::Protocol::Ctrl {
 
 // Asks which protocols the instrument speaks, in which versions.
-class CQryProtocol : public CEmptyMsg<2> {
+class CQryProtocol : public Port::CEmptyMsg<2> {
 public:
     using CEmptyMsg::CEmptyMsg;
 };
@@ -16,18 +16,19 @@ public:
 // Body: u8 count, then count pairs of u8 protocol id, u8 protocol version. Held as two tables
 // indexed by protocol id; a pair for an id beyond them is read and ignored. Pairs are written in
 // ascending id order.
-class CRpyProtocol : public Port::CMsgBase {
+class CRpyProtocol : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 3;
     static constexpr uint32_t kProtocolIds = 16;
 
-    explicit CRpyProtocol(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CRpyProtocol(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     std::array<bool, kProtocolIds> present{};
     std::array<uint32_t, kProtocolIds> version{};
+
+private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 }  // namespace Kesta::Protocol::Ctrl

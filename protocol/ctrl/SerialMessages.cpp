@@ -4,39 +4,24 @@
 
 namespace Kesta::Protocol::Ctrl {
 
-uint32_t CReqSetSerial::Write(CBitStreamO& stream)
+void CReqSetSerial::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     WriteField32(sevenBit, stream, serial);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqSetSerial::Read(CBitStreamI& stream)
+void CReqSetSerial::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    serial = ReadField32(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    serial = ReadField32(sevenBit, stream);
 }
 
-uint32_t CAckSetSerial::Write(CBitStreamO& stream)
+void CAckSetSerial::WriteBody(CBitStreamO& stream, bool)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU8(result);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CAckSetSerial::Read(CBitStreamI& stream)
+void CAckSetSerial::ReadBody(CBitStreamI& stream, bool)
 {
-    ReadHeader(stream, nullptr);
     result = stream.ReadU8();
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
 }  // namespace Kesta::Protocol::Ctrl

@@ -14,10 +14,8 @@ uint8_t Outgoing(bool sevenBit, uint8_t value)
 
 }  // namespace
 
-uint32_t CRpyVersion::Write(CBitStreamO& stream)
+void CRpyVersion::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU8(Outgoing(sevenBit, opaque1));
     stream.WriteU8(Outgoing(sevenBit, opaque2));
     WriteField16(sevenBit, stream, opaque3);
@@ -26,63 +24,42 @@ uint32_t CRpyVersion::Write(CBitStreamO& stream)
     WriteField16(sevenBit, stream, opaque6);
     WriteField16(sevenBit, stream, opaque7);
     WriteField32(sevenBit, stream, opaque8);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CRpyVersion::Read(CBitStreamI& stream)
+void CRpyVersion::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
     opaque1 = stream.ReadU8();
     opaque2 = stream.ReadU8();
-    opaque3 = ReadField16(header.sevenBit, stream);
+    opaque3 = ReadField16(sevenBit, stream);
     mode = stream.ReadU8();
     opaque5 = stream.ReadU8();
-    opaque6 = ReadField16(header.sevenBit, stream);
-    opaque7 = ReadField16(header.sevenBit, stream);
-    opaque8 = ReadField32(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    opaque6 = ReadField16(sevenBit, stream);
+    opaque7 = ReadField16(sevenBit, stream);
+    opaque8 = ReadField32(sevenBit, stream);
 }
 
-uint32_t CQryVersionSpec::Write(CBitStreamO& stream)
+void CQryVersionSpec::WriteBody(CBitStreamO& stream, bool)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU8(component);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CQryVersionSpec::Read(CBitStreamI& stream)
+void CQryVersionSpec::ReadBody(CBitStreamI& stream, bool)
 {
-    ReadHeader(stream, nullptr);
     component = stream.ReadU8();
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CRpyVersionSpec::Write(CBitStreamO& stream)
+void CRpyVersionSpec::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU8(result);
     WriteField16(sevenBit, stream, version);
     WriteField16(sevenBit, stream, build);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CRpyVersionSpec::Read(CBitStreamI& stream)
+void CRpyVersionSpec::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
     result = stream.ReadU8();
-    version = ReadField16(header.sevenBit, stream);
-    build = ReadField16(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    version = ReadField16(sevenBit, stream);
+    build = ReadField16(sevenBit, stream);
 }
 
 }  // namespace Kesta::Protocol::Ctrl

@@ -4,22 +4,14 @@
 
 namespace Kesta::Protocol::IT {
 
-uint32_t CAckBase::Write(CBitStreamO& stream)
+void CAckBase::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, m_msgId, sevenBit);
     WriteField16(sevenBit, stream, result);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CAckBase::Read(CBitStreamI& stream)
+void CAckBase::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    result = ReadField16(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    result = ReadField16(sevenBit, stream);
 }
 
 }  // namespace Kesta::Protocol::IT

@@ -1,30 +1,26 @@
 #pragma once
 
-#include "protocol/port/MsgBase.h"
+#include "protocol/port/BodyMsg.h"
 
 #include <cstdint>
 
 namespace Kesta::Protocol::IT {
 
-// The answer to a request, body u16 result (0 for success). One Write/Read pair serves every
+// The answer to a request, body u16 result (0 for success). One body serves every
 // acknowledgement of this shape; each is constructed with its own message id.
-class CAckBase : public Port::CMsgBase {
+class CAckBase : public Port::CBodyMsg {
 public:
     // The result until one is read.
     static constexpr uint16_t kNoResult = 21;
 
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
-
-    uint32_t GetMsgId() const { return m_msgId; }
-
     uint16_t result = kNoResult;
 
 protected:
-    CAckBase(Port::CProtocolBase& protocol, uint32_t msgId) : CMsgBase(protocol), m_msgId(msgId) {}
+    CAckBase(Port::CProtocolBase& protocol, uint32_t msgId) : CBodyMsg(protocol, msgId) {}
 
 private:
-    uint32_t m_msgId;
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 template <uint32_t Id>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "protocol/it/AckBase.h"
-#include "protocol/it/SimpleMessages.h"
+#include "protocol/port/BodyMsg.h"
 
 namespace Kesta::Protocol::IT {
 
 // The reset and identify requests and their acknowledgements.
 
-class CReqReset : public CEmptyMsg<10> {
+class CReqReset : public Port::CEmptyMsg<10> {
 public:
     using CEmptyMsg::CEmptyMsg;
 };
@@ -17,7 +17,7 @@ public:
     using CAck::CAck;
 };
 
-class CReqIdentify : public CEmptyMsg<20> {
+class CReqIdentify : public Port::CEmptyMsg<20> {
 public:
     using CEmptyMsg::CEmptyMsg;
 };

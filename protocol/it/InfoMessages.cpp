@@ -17,10 +17,8 @@ bool CarriesEntries(uint16_t count)
 
 }  // namespace
 
-uint32_t CRpyInfo::Write(CBitStreamO& stream)
+void CRpyInfo::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     const bool extras = GetProtocol().GetVersion() >= kExtraFieldsVersion;
     for (const MemoryList& list : lists) {
         WriteField16(sevenBit, stream, list.count);
@@ -38,15 +36,10 @@ uint32_t CRpyInfo::Write(CBitStreamO& stream)
             WriteField32(sevenBit, stream, region.extraValue);
         }
     }
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CRpyInfo::Read(CBitStreamI& stream)
+void CRpyInfo::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    const bool sevenBit = header.sevenBit;
     const bool extras = GetProtocol().GetVersion() >= kExtraFieldsVersion;
     for (MemoryList& list : lists) {
         list.count = ReadField16(sevenBit, stream);
@@ -66,8 +59,6 @@ uint32_t CRpyInfo::Read(CBitStreamI& stream)
             region.extraValue = ReadField32(sevenBit, stream);
         }
     }
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
 }  // namespace Kesta::Protocol::IT

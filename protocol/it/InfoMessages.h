@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/it/SimpleMessages.h"
+#include "protocol/port/BodyMsg.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 namespace Kesta::Protocol::IT {
 
 // Asks for the instrument's memories and their regions.
-class CQryInfo : public CEmptyMsg<0> {
+class CQryInfo : public Port::CEmptyMsg<0> {
 public:
     using CEmptyMsg::CEmptyMsg;
 };
@@ -34,21 +34,22 @@ struct MemoryList {
 // Body: three lists, each a u16 count and count region entries. Whether an entry carries its
 // extra fields follows the version that this protocol endpoint was constructed with, not the
 // version in the received frame.
-class CRpyInfo : public Port::CMsgBase {
+class CRpyInfo : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 1;
     static constexpr uint32_t kLists = 3;
 
-    explicit CRpyInfo(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    // Writes the entries of a list whose count is 1 to kMaxRegions; a larger count goes out
-    // alone, as the reader would meet it.
-    uint32_t Write(CBitStreamO& stream) override;
-    // A count above kMaxRegions is kept, its entries are not read, and the stream is marked
-    // overrun: the rest of the body can no longer be found, so the reply is not to be used.
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CRpyInfo(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     std::array<MemoryList, kLists> lists{};
+
+private:
+    // Writes the entries of a list whose count is 1 to kMaxRegions; a larger count goes out
+    // alone, as the reader would meet it.
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    // A count above kMaxRegions is kept, its entries are not read, and the stream is marked
+    // overrun: the rest of the body can no longer be found, so the reply is not to be used.
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 }  // namespace Kesta::Protocol::IT

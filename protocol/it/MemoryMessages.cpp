@@ -5,32 +5,22 @@
 
 namespace Kesta::Protocol::IT {
 
-uint32_t CAckMemDump::Write(CBitStreamO& stream)
+void CAckMemDump::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     WriteField16(sevenBit, stream, result);
     WriteField32(sevenBit, stream, length);
     WriteFieldBytes(sevenBit, stream, data, length);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CAckMemDump::Read(CBitStreamI& stream)
+void CAckMemDump::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    result = ReadField16(header.sevenBit, stream);
-    length = ReadField32(header.sevenBit, stream);
-    data = ReadFieldBytes(header.sevenBit, stream, length);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    result = ReadField16(sevenBit, stream);
+    length = ReadField32(sevenBit, stream);
+    data = ReadFieldBytes(sevenBit, stream, length);
 }
 
-uint32_t CReqMemWrite::Write(CBitStreamO& stream)
+void CReqMemWrite::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     WriteField16(sevenBit, stream, memory);
     WriteField16(sevenBit, stream, region);
     WriteField32(sevenBit, stream, address);
@@ -38,43 +28,29 @@ uint32_t CReqMemWrite::Write(CBitStreamO& stream)
         WriteField32(sevenBit, stream, opaque4);
     WriteField32(sevenBit, stream, length);
     WriteFieldBytes(sevenBit, stream, data, length);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqMemWrite::Read(CBitStreamI& stream)
+void CReqMemWrite::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    memory = ReadField16(header.sevenBit, stream);
-    region = ReadField16(header.sevenBit, stream);
-    address = ReadField32(header.sevenBit, stream);
+    memory = ReadField16(sevenBit, stream);
+    region = ReadField16(sevenBit, stream);
+    address = ReadField32(sevenBit, stream);
     if (GetProtocol().GetVersion() != 0)
-        opaque4 = ReadField32(header.sevenBit, stream);
-    length = ReadField32(header.sevenBit, stream);
-    data = ReadFieldBytes(header.sevenBit, stream, length);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+        opaque4 = ReadField32(sevenBit, stream);
+    length = ReadField32(sevenBit, stream);
+    data = ReadFieldBytes(sevenBit, stream, length);
 }
 
-uint32_t CAckMemWrite::Write(CBitStreamO& stream)
+void CAckMemWrite::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     WriteField16(sevenBit, stream, result);
     WriteField32(sevenBit, stream, opaque2);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CAckMemWrite::Read(CBitStreamI& stream)
+void CAckMemWrite::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    result = ReadField16(header.sevenBit, stream);
-    opaque2 = ReadField32(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    result = ReadField16(sevenBit, stream);
+    opaque2 = ReadField32(sevenBit, stream);
 }
 
 }  // namespace Kesta::Protocol::IT

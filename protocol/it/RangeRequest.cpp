@@ -4,28 +4,20 @@
 
 namespace Kesta::Protocol::IT {
 
-uint32_t CRangeRequestBase::Write(CBitStreamO& stream)
+void CRangeRequestBase::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, m_msgId, sevenBit);
     WriteField16(sevenBit, stream, memory);
     WriteField16(sevenBit, stream, region);
     WriteField32(sevenBit, stream, address);
     WriteField32(sevenBit, stream, length);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CRangeRequestBase::Read(CBitStreamI& stream)
+void CRangeRequestBase::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    memory = ReadField16(header.sevenBit, stream);
-    region = ReadField16(header.sevenBit, stream);
-    address = ReadField32(header.sevenBit, stream);
-    length = ReadField32(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    memory = ReadField16(sevenBit, stream);
+    region = ReadField16(sevenBit, stream);
+    address = ReadField32(sevenBit, stream);
+    length = ReadField32(sevenBit, stream);
 }
 
 }  // namespace Kesta::Protocol::IT

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/port/MsgBase.h"
+#include "protocol/port/BodyMsg.h"
 
 #include <cstdint>
 
@@ -8,24 +8,19 @@ namespace Kesta::Protocol::IT {
 
 // A request about a range of one region of one memory (the list and region indexes of
 // CRpyInfo). Body: u16 memory, u16 region, u32 address, u32 length.
-class CRangeRequestBase : public Port::CMsgBase {
+class CRangeRequestBase : public Port::CBodyMsg {
 public:
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
-
     uint16_t memory = 0;
     uint16_t region = 0;
     uint32_t address = 0;
     uint32_t length = 0;
 
 protected:
-    CRangeRequestBase(Port::CProtocolBase& protocol, uint32_t msgId)
-        : CMsgBase(protocol), m_msgId(msgId)
-    {
-    }
+    CRangeRequestBase(Port::CProtocolBase& protocol, uint32_t msgId) : CBodyMsg(protocol, msgId) {}
 
 private:
-    uint32_t m_msgId;
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 template <uint32_t Id>

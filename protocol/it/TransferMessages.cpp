@@ -4,42 +4,26 @@
 
 namespace Kesta::Protocol::IT {
 
-uint32_t CReqXfrData::Write(CBitStreamO& stream)
+void CReqXfrData::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     WriteField32(sevenBit, stream, length);
     WriteFieldBytes(sevenBit, stream, data, length);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqXfrData::Read(CBitStreamI& stream)
+void CReqXfrData::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    length = ReadField32(header.sevenBit, stream);
-    data = ReadFieldBytes(header.sevenBit, stream, length);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    length = ReadField32(sevenBit, stream);
+    data = ReadFieldBytes(sevenBit, stream, length);
 }
 
-uint32_t CReqXfrEnd::Write(CBitStreamO& stream)
+void CReqXfrEnd::WriteBody(CBitStreamO& stream, bool sevenBit)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     WriteField16(sevenBit, stream, checksum);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqXfrEnd::Read(CBitStreamI& stream)
+void CReqXfrEnd::ReadBody(CBitStreamI& stream, bool sevenBit)
 {
-    Port::MsgHeader header;
-    ReadHeader(stream, &header);
-    checksum = ReadField16(header.sevenBit, stream);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
+    checksum = ReadField16(sevenBit, stream);
 }
 
 }  // namespace Kesta::Protocol::IT

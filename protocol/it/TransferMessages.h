@@ -24,17 +24,18 @@ public:
 // Body: u32 length, then length bytes of data. The data is never copied: it points at the
 // sender's block while writing, and into the received frame (or the shared 7-bit decode buffer)
 // while a received message is handled.
-class CReqXfrData : public Port::CMsgBase {
+class CReqXfrData : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 4;
 
-    explicit CReqXfrData(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CReqXfrData(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     uint32_t length = 0;
     const uint8_t* data = nullptr;
+
+private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 class CAckXfrData : public CAck<5> {
@@ -43,16 +44,17 @@ public:
 };
 
 // Body: u16 checksum, the low 16 bits of the sum of all data bytes of the transfer.
-class CReqXfrEnd : public Port::CMsgBase {
+class CReqXfrEnd : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 6;
 
-    explicit CReqXfrEnd(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CReqXfrEnd(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     uint16_t checksum = 0;
+
+private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 class CAckXfrEnd : public CAck<7> {

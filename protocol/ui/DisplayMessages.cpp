@@ -11,23 +11,18 @@ void CReqText::SetText(std::string_view text)
     m_text[m_length] = '\0';
 }
 
-uint32_t CReqText::Write(CBitStreamO& stream)
+void CReqText::WriteBody(CBitStreamO& stream, bool)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU8(opaque1);
     stream.WriteU8(opaque2);
     stream.WriteU8(opaque3);
     stream.WriteU32(m_length);
     for (uint32_t i = 0; i < m_length; ++i)
         stream.WriteU8(static_cast<uint8_t>(m_text[i]));
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqText::Read(CBitStreamI& stream)
+void CReqText::ReadBody(CBitStreamI& stream, bool)
 {
-    ReadHeader(stream, nullptr);
     opaque1 = stream.ReadU8();
     opaque2 = stream.ReadU8();
     opaque3 = stream.ReadU8();
@@ -37,31 +32,22 @@ uint32_t CReqText::Read(CBitStreamI& stream)
         m_text[i] = static_cast<char>(stream.ReadU8());
     m_text[m_length] = '\0';
     stream.Skip(uint64_t{received - m_length} * 8);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqProgress::Write(CBitStreamO& stream)
+void CReqProgress::WriteBody(CBitStreamO& stream, bool)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU8(opaque1);
     stream.WriteU8(flag);
     stream.WriteU8(opaque3);
     stream.WriteU8(percent);
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CReqProgress::Read(CBitStreamI& stream)
+void CReqProgress::ReadBody(CBitStreamI& stream, bool)
 {
-    ReadHeader(stream, nullptr);
     opaque1 = stream.ReadU8();
     flag = stream.ReadU8();
     opaque3 = stream.ReadU8();
     percent = stream.ReadU8();
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
 }  // namespace Kesta::Protocol::UI

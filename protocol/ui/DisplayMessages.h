@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/port/MsgBase.h"
+#include "protocol/port/BodyMsg.h"
 
 #include <array>
 #include <cstdint>
@@ -9,19 +9,15 @@
 namespace Kesta::Protocol::UI {
 
 // A line of text for the display. Body: u8, u8, u8 (opaque; this system writes 0), u32 length,
-// then length bytes of text without a terminator.
-class CReqText : public Port::CMsgBase {
+// then length bytes of text without a terminator. At most kMaxSentLength bytes are sent; of a
+// received text the first kMaxKeptLength bytes are kept and the rest is stepped over.
+class CReqText : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 6;
-    // The longest text that is sent, and the longest part of a received text that is kept.
     static constexpr uint32_t kMaxSentLength = 33;
     static constexpr uint32_t kMaxKeptLength = 32;
 
-    explicit CReqText(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    uint32_t Write(CBitStreamO& stream) override;
-    // Keeps the first kMaxKeptLength bytes of the text and steps over the rest.
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CReqText(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     // Holds the first kMaxSentLength bytes of text.
     void SetText(std::string_view text);
@@ -34,24 +30,28 @@ public:
     uint8_t opaque3 = 0;
 
 private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
+
     std::array<char, kMaxSentLength + 1> m_text{};
     uint32_t m_length = 0;
 };
 
 // A progress value for the display. Body: u8 (opaque, 0), u8 flag, u8 (opaque, 0), u8 percent.
-class CReqProgress : public Port::CMsgBase {
+class CReqProgress : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 7;
 
-    explicit CReqProgress(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CReqProgress(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     uint8_t opaque1 = 0;
     uint8_t flag = 0;
     uint8_t opaque3 = 0;
     uint8_t percent = 0;
+
+private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 }  // namespace Kesta::Protocol::UI

@@ -10,10 +10,8 @@ constexpr uint32_t kElementBits = 3 * 8;
 
 }  // namespace
 
-uint32_t CRpyInfo::Write(CBitStreamO& stream)
+void CRpyInfo::WriteBody(CBitStreamO& stream, bool)
 {
-    bool sevenBit = false;
-    WriteHeader(stream, kId, sevenBit);
     stream.WriteU32(result);
     const uint32_t written = std::min(count, kMaxDisplayElements);
     stream.WriteU8(static_cast<uint8_t>(written));
@@ -22,13 +20,10 @@ uint32_t CRpyInfo::Write(CBitStreamO& stream)
         stream.WriteU8(static_cast<uint8_t>(elements[i].second));
         stream.WriteU8(static_cast<uint8_t>(elements[i].third));
     }
-    WriteTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
-uint32_t CRpyInfo::Read(CBitStreamI& stream)
+void CRpyInfo::ReadBody(CBitStreamI& stream, bool)
 {
-    ReadHeader(stream, nullptr);
     result = stream.ReadU32();
     const uint32_t received = stream.ReadU8();
     count = std::min(received, kMaxDisplayElements);
@@ -38,8 +33,6 @@ uint32_t CRpyInfo::Read(CBitStreamI& stream)
         elements[i].third = stream.ReadU8();
     }
     stream.Skip(uint64_t{received - count} * kElementBits);
-    ReadTrailer(stream);
-    return stream.GetBitPos() / 8;
 }
 
 }  // namespace Kesta::Protocol::UI

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/ui/SimpleMessages.h"
+#include "protocol/port/BodyMsg.h"
 
 #include <array>
 #include <cstdint>
@@ -17,27 +17,28 @@ struct DisplayElement {
 inline constexpr uint32_t kMaxDisplayElements = 8;
 
 // Asks the display what it can show.
-class CQryInfo : public CEmptyMsg<4> {
+class CQryInfo : public Port::CEmptyMsg<4> {
 public:
     using CEmptyMsg::CEmptyMsg;
 };
 
 // Body: u32 result, u8 count, then count elements of u8 kind, u8, u8. Only the first
 // kMaxDisplayElements elements are kept; the reader still steps over the others, so that the
-// trailer is read from its place.
-class CRpyInfo : public Port::CMsgBase {
+// trailer is read from its place. The writer writes at most kMaxDisplayElements elements, with
+// that count.
+class CRpyInfo : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 5;
 
-    explicit CRpyInfo(Port::CProtocolBase& protocol) : CMsgBase(protocol) {}
-
-    // Writes at most kMaxDisplayElements elements, with that count.
-    uint32_t Write(CBitStreamO& stream) override;
-    uint32_t Read(CBitStreamI& stream) override;
+    explicit CRpyInfo(Port::CProtocolBase& protocol) : CBodyMsg(protocol, kId) {}
 
     uint32_t result = 1;
     uint32_t count = 0;
     std::array<DisplayElement, kMaxDisplayElements> elements{};
+
+private:
+    void WriteBody(CBitStreamO& stream, bool sevenBit) override;
+    void ReadBody(CBitStreamI& stream, bool sevenBit) override;
 };
 
 }  // namespace Kesta::Protocol::UI

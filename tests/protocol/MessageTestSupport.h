@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Kesta::Port::Test {
@@ -60,6 +63,14 @@ inline Bytes Encode(CMsgBase& message)
     EXPECT_FALSE(stream.HasOverrun());
     buffer.resize(length);
     return buffer;
+}
+
+// The frame of a message as constructed, with its defaults.
+template <typename Message>
+Bytes WriteDefault(CProtocolBase& protocol)
+{
+    Message message(protocol);
+    return Encode(message);
 }
 
 inline Bytes BodyOf(const Bytes& frame)
@@ -205,6 +216,106 @@ inline constexpr bool kForms[] = {false, true};
 inline const char* FormName(bool sevenBit)
 {
     return sevenBit ? "7-bit form" : "8-bit form";
+}
+
+// One message of a set, written with fields that differ from their defaults, and the fields
+// that its body must hold.
+template <typename Endpoint>
+struct MessageCase {
+    uint32_t id;
+    const char* name;
+    std::function<Bytes(Endpoint&)> write;
+    std::vector<Field> body;
+};
+
+struct NamedFrame {
+    std::string name;
+    Bytes frame;
+};
+
+// Each message, in both forms: its frame has the endpoint's header and the case's body, and
+// once received it reaches the handler of its own id, which reads back exactly what was sent.
+template <typename Recorder, typename Endpoint>
+void ExpectEveryMessageRoundTrips(CFormTestPort& port, Recorder& endpoint,
+                                  const std::vector<MessageCase<Endpoint>>& cases)
+{
+    for (bool sevenBit : kForms) {
+        port.sevenBit = sevenBit;
+        for (const MessageCase<Endpoint>& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + FormName(sevenBit));
+            endpoint.Clear();
+            const Bytes frame = c.write(endpoint);
+            const Bytes body = Body(sevenBit, c.body);
+
+            EXPECT_EQ(frame.size(), kFrameOverhead + body.size());
+            EXPECT_EQ(U32At(frame, 4), endpoint.GetProtocolId());
+            EXPECT_EQ(U32At(frame, 8), endpoint.GetVersion());
+            EXPECT_EQ(U32At(frame, 12), c.id);
+            EXPECT_EQ(BodyOf(frame), body);
+
+            EXPECT_EQ(port.Receive(frame), 0u);
+            EXPECT_EQ(endpoint.handled, std::vector<uint32_t>{c.id});
+            ASSERT_EQ(endpoint.reencoded.size(), 1u);
+            EXPECT_EQ(endpoint.reencoded[0], frame);
+            EXPECT_TRUE(endpoint.errors.empty());
+        }
+    }
+    port.sevenBit = false;
+}
+
+// The frame of every message that has a body, cut short by one byte and by its whole body, in
+// the port's current form.
+template <typename Endpoint>
+std::vector<NamedFrame> ShortenedFrames(std::type_identity_t<Endpoint>& endpoint,
+                                        const std::vector<MessageCase<Endpoint>>& cases)
+{
+    std::vector<NamedFrame> frames;
+    for (const MessageCase<Endpoint>& c : cases) {
+        const Bytes frame = c.write(endpoint);
+        const size_t bodySize = frame.size() - kFrameOverhead;
+        if (bodySize == 0)
+            continue;
+        for (size_t missing : {size_t{1}, bodySize})
+            frames.push_back({std::string(c.name) + " missing " + std::to_string(missing),
+                              WithShorterBody(frame, missing)});
+    }
+    return frames;
+}
+
+// Each frame reaches the endpoint, which reports a "Buffer size error" to itself instead of
+// calling a handler.
+template <typename Recorder>
+void ExpectBufferSizeErrors(CFormTestPort& port, Recorder& endpoint,
+                            const std::vector<NamedFrame>& frames)
+{
+    for (const NamedFrame& f : frames) {
+        SCOPED_TRACE(f.name + ", " + FormName(port.sevenBit));
+        endpoint.Clear();
+        EXPECT_EQ(port.Receive(f.frame), 0u);
+        EXPECT_TRUE(endpoint.handled.empty());
+        ASSERT_EQ(endpoint.errors.size(), 1u);
+        EXPECT_EQ(endpoint.errors[0].code, kPortBufferSizeError);
+        EXPECT_EQ(endpoint.GetErrorText(endpoint.errors[0]), "Buffer size error");
+    }
+}
+
+// Each frame is either handled once or dropped without a word.
+struct FilterCase {
+    std::string name;
+    Bytes frame;
+    bool handled;
+};
+
+template <typename Recorder>
+void ExpectFiltered(CFormTestPort& port, Recorder& endpoint, const std::vector<FilterCase>& cases)
+{
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        endpoint.Clear();
+        EXPECT_EQ(port.Receive(c.frame), 0u);
+        EXPECT_EQ(endpoint.handled.size(), c.handled ? 1u : 0u);
+        EXPECT_TRUE(endpoint.errors.empty());
+    }
 }
 
 }  // namespace Kesta::Port::Test

@@ -1,30 +1,17 @@
 #include "CtrlTestEndpoint.h"
 
-#include <functional>
 #include <string>
 
 namespace Kesta::Protocol::Ctrl::Test {
 namespace {
 
-struct MessageCase {
-    uint32_t id;
-    const char* name;
-    std::function<Bytes(CCtrlBase&)> write;
-    std::vector<Field> body;
-};
-
-template <typename Message>
-Bytes WriteDefault(CCtrlBase& ctrl)
-{
-    Message message(ctrl);
-    return Encode(message);
-}
+using Case = MessageCase<CCtrlBase>;
 
 // Every message with fields that differ from their defaults; single bytes stay below 0x80 here,
 // the masking has tests of its own.
-const std::vector<MessageCase>& Cases()
+const std::vector<Case>& Cases()
 {
-    static const std::vector<MessageCase> cases{
+    static const std::vector<Case> cases{
         {0, "CQryVersion", WriteDefault<CQryVersion>, {}},
         {1, "CRpyVersion",
          [](CCtrlBase& ctrl) {
@@ -104,27 +91,7 @@ using CtrlMessageTest = CtrlEndpointTest;
 
 TEST_F(CtrlMessageTest, EveryMessageHasItsBodyAndReachesItsOwnHandlerInBothForms)
 {
-    for (bool sevenBit : kForms) {
-        port.sevenBit = sevenBit;
-        for (const MessageCase& c : Cases()) {
-            SCOPED_TRACE(std::string(c.name) + ", " + FormName(sevenBit));
-            ctrl.Clear();
-            const Bytes frame = c.write(ctrl);
-            const Bytes body = Body(sevenBit, c.body);
-
-            EXPECT_EQ(frame.size(), kFrameOverhead + body.size());
-            EXPECT_EQ(U32At(frame, 4), 7u);
-            EXPECT_EQ(U32At(frame, 8), 0u);
-            EXPECT_EQ(U32At(frame, 12), c.id);
-            EXPECT_EQ(BodyOf(frame), body);
-
-            EXPECT_EQ(port.Receive(frame), 0u);
-            EXPECT_EQ(ctrl.handled, std::vector<uint32_t>{c.id});
-            ASSERT_EQ(ctrl.reencoded.size(), 1u);
-            EXPECT_EQ(ctrl.reencoded[0], frame);
-            EXPECT_TRUE(ctrl.errors.empty());
-        }
-    }
+    ExpectEveryMessageRoundTrips(port, ctrl, Cases());
 }
 
 TEST_F(CtrlMessageTest, WritesTheWorkedFrames)
@@ -207,26 +174,10 @@ TEST_F(CtrlMessageTest, ABodyShorterThanItsMessageIsABufferSizeError)
 {
     for (bool sevenBit : kForms) {
         port.sevenBit = sevenBit;
-        std::vector<std::pair<std::string, Bytes>> frames{
-            {"more pairs counted than carried", Frame(7, 0, CRpyProtocol::kId, {3, 2, 3, 6, 1})},
-        };
-        for (const MessageCase& c : Cases()) {
-            const Bytes frame = c.write(ctrl);
-            const size_t bodySize = frame.size() - kFrameOverhead;
-            for (size_t missing : {size_t{1}, bodySize})
-                if (bodySize != 0)
-                    frames.emplace_back(std::string(c.name) + " missing " + std::to_string(missing),
-                                        WithShorterBody(frame, missing));
-        }
-
-        for (const auto& [name, frame] : frames) {
-            SCOPED_TRACE(name + ", " + FormName(sevenBit));
-            ctrl.Clear();
-            EXPECT_EQ(port.Receive(frame), 0u);
-            EXPECT_TRUE(ctrl.handled.empty());
-            ASSERT_EQ(ctrl.errors.size(), 1u);
-            EXPECT_EQ(ctrl.errors[0].code, Port::kPortBufferSizeError);
-        }
+        std::vector<NamedFrame> frames = ShortenedFrames(ctrl, Cases());
+        frames.push_back({"more pairs counted than carried",
+                          Frame(7, 0, CRpyProtocol::kId, {3, 2, 3, 6, 1})});
+        ExpectBufferSizeErrors(port, ctrl, frames);
     }
 }
 

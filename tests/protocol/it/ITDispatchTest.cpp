@@ -13,25 +13,14 @@ TEST_F(ITDispatchTest, VersionsUpTo4AndKnownIdsAreHandled)
     request.checksum = 0x1234;
     const Bytes valid = Encode(request);
 
-    struct Case {
-        std::string name;
-        Bytes frame;
-        bool handled;
-    };
-    std::vector<Case> cases;
+    std::vector<FilterCase> cases;
     for (uint32_t version : {0u, 1u, 2u, 3u, 4u, 5u, 0xFFFFFFFFu})
         cases.push_back({"version " + std::to_string(version), WithVersion(valid, version),
                          version <= 4});
     cases.push_back({"id 22", WithMsgId(valid, 22), false});
     cases.push_back({"id 0xFFFFFFFF", WithMsgId(valid, 0xFFFFFFFF), false});
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        it->Clear();
-        EXPECT_EQ(port.Receive(c.frame), 0u);
-        EXPECT_EQ(it->handled.size(), c.handled ? 1u : 0u);
-        EXPECT_TRUE(it->errors.empty());
-    }
+    ExpectFiltered(port, *it, cases);
 }
 
 }  // namespace

@@ -1,24 +1,11 @@
 #include "ITTestEndpoint.h"
 
-#include <functional>
 #include <string>
 
 namespace Kesta::Protocol::IT::Test {
 namespace {
 
-struct MessageCase {
-    uint32_t id;
-    const char* name;
-    std::function<Bytes(CITBase&)> write;
-    std::vector<Field> body;  // as a version-3 endpoint writes it
-};
-
-template <typename Message>
-Bytes WriteDefault(CITBase& it)
-{
-    Message message(it);
-    return Encode(message);
-}
+using Case = MessageCase<CITBase>;
 
 template <typename Ack>
 Bytes WriteAck(CITBase& it, uint16_t result)
@@ -75,10 +62,10 @@ std::vector<Field> MemoryReplyFields(bool extras)
     return fields;
 }
 
-// Every message with fields that differ from their defaults.
-const std::vector<MessageCase>& Cases()
+// Every message with fields that differ from their defaults, as a version-3 endpoint writes it.
+const std::vector<Case>& Cases()
 {
-    static const std::vector<MessageCase> cases{
+    static const std::vector<Case> cases{
         {0, "CQryInfo", WriteDefault<CQryInfo>, {}},
         {1, "CRpyInfo",
          [](CITBase& it) {
@@ -196,27 +183,7 @@ using ITMessageTest = ITEndpointTest;
 
 TEST_F(ITMessageTest, EveryMessageHasItsBodyAndReachesItsOwnHandlerInBothForms)
 {
-    for (bool sevenBit : kForms) {
-        port.sevenBit = sevenBit;
-        for (const MessageCase& c : Cases()) {
-            SCOPED_TRACE(std::string(c.name) + ", " + FormName(sevenBit));
-            it->Clear();
-            const Bytes frame = c.write(*it);
-            const Bytes body = Body(sevenBit, c.body);
-
-            EXPECT_EQ(frame.size(), kFrameOverhead + body.size());
-            EXPECT_EQ(U32At(frame, 4), 2u);
-            EXPECT_EQ(U32At(frame, 8), 3u);
-            EXPECT_EQ(U32At(frame, 12), c.id);
-            EXPECT_EQ(BodyOf(frame), body);
-
-            EXPECT_EQ(port.Receive(frame), 0u);
-            EXPECT_EQ(it->handled, std::vector<uint32_t>{c.id});
-            ASSERT_EQ(it->reencoded.size(), 1u);
-            EXPECT_EQ(it->reencoded[0], frame);
-            EXPECT_TRUE(it->errors.empty());
-        }
-    }
+    ExpectEveryMessageRoundTrips(port, *it, Cases());
 }
 
 TEST_F(ITMessageTest, AcknowledgementsShareOneShapeAndDifferOnlyInTheirId)
@@ -255,11 +222,11 @@ TEST_F(ITMessageTest, DataFrameIsItsBlockPlus22Bytes)
 
 TEST_F(ITMessageTest, MemoryReplyEntriesFollowTheEndpointsVersionNotTheFrames)
 {
-    struct Case {
+    struct Layout {
         uint32_t version;
         size_t entryBytes;
     };
-    for (const Case& c : {Case{3, 24}, Case{2, 12}}) {
+    for (const Layout& c : {Layout{3, 24}, Layout{2, 12}}) {
         SCOPED_TRACE(c.version);
         CITRecorder& endpoint = UseVersion(c.version);
         CRpyInfo reply = MemoryReply(endpoint);
@@ -314,46 +281,26 @@ TEST_F(ITMessageTest, ABodyShorterThanItsMessageIsABufferSizeError)
 {
     for (bool sevenBit : kForms) {
         port.sevenBit = sevenBit;
-        std::vector<std::pair<std::string, Bytes>> frames;
-        for (const MessageCase& c : Cases()) {
-            const Bytes frame = c.write(*it);
-            const size_t bodySize = frame.size() - kFrameOverhead;
-            for (size_t missing : {size_t{1}, bodySize})
-                if (bodySize != 0)
-                    frames.emplace_back(std::string(c.name) + " missing " + std::to_string(missing),
-                                        WithShorterBody(frame, missing));
-        }
-        frames.emplace_back("data length above the data carried",
-                            Frame(2, 3, CReqXfrData::kId, Body(sevenBit, {F32(6), FBytes(kBlock)})));
-        frames.emplace_back("data length far beyond the frame",
-                            Frame(2, 3, CReqXfrData::kId, Body(sevenBit, {F32(0xFFFFFFFF)})));
-
-        for (const auto& [name, frame] : frames) {
-            SCOPED_TRACE(name + ", " + FormName(sevenBit));
-            it->Clear();
-            EXPECT_EQ(port.Receive(frame), 0u);
-            EXPECT_TRUE(it->handled.empty());
-            ASSERT_EQ(it->errors.size(), 1u);
-            EXPECT_EQ(it->errors[0].code, Port::kPortBufferSizeError);
-        }
+        std::vector<NamedFrame> frames = ShortenedFrames(*it, Cases());
+        frames.push_back({"data length above the data carried",
+                          Frame(2, 3, CReqXfrData::kId, Body(sevenBit, {F32(6), FBytes(kBlock)}))});
+        frames.push_back({"data length far beyond the frame",
+                          Frame(2, 3, CReqXfrData::kId, Body(sevenBit, {F32(0xFFFFFFFF)}))});
+        ExpectBufferSizeErrors(port, *it, frames);
     }
 }
 
 TEST_F(ITMessageTest, AMemoryListOfMoreThan16RegionsIsABufferSizeError)
 {
+    std::vector<NamedFrame> frames;
     for (size_t list = 0; list < CRpyInfo::kLists; ++list) {
-        SCOPED_TRACE(list);
-        it->Clear();
         CRpyInfo reply(*it);
         reply.lists[list].count = 17;
         const Bytes frame = Encode(reply);
         EXPECT_EQ(BodyOf(frame).size(), 3 * 2u);  // the count goes out alone
-
-        EXPECT_EQ(port.Receive(frame), 0u);
-        EXPECT_TRUE(it->handled.empty());
-        ASSERT_EQ(it->errors.size(), 1u);
-        EXPECT_EQ(it->errors[0].code, Port::kPortBufferSizeError);
+        frames.push_back({"count 17 in list " + std::to_string(list), frame});
     }
+    ExpectBufferSizeErrors(port, *it, frames);
 }
 
 }  // namespace

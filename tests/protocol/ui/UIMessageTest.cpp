@@ -1,32 +1,19 @@
 #include "UITestEndpoint.h"
 
-#include <functional>
 #include <string>
 
 namespace Kesta::Protocol::UI::Test {
 namespace {
 
-struct MessageCase {
-    uint32_t id;
-    const char* name;
-    std::function<Bytes(CUIBase&)> write;
-    std::vector<Field> body;
-};
-
-template <typename Message>
-Bytes WriteDefault(CUIBase& ui)
-{
-    Message message(ui);
-    return Encode(message);
-}
+using Case = MessageCase<CUIBase>;
 
 const Bytes kErasing{'E', 'r', 'a', 's', 'i', 'n', 'g', '.', '.', '.'};
 
 // Every message with fields that differ from their defaults. UI bodies are plain bytes and
 // plain 32-bit values in both forms.
-const std::vector<MessageCase>& Cases()
+const std::vector<Case>& Cases()
 {
-    static const std::vector<MessageCase> cases{
+    static const std::vector<Case> cases{
         {0, "CReqBegin", WriteDefault<CReqBegin>, {}},
         {1, "CAckBegin",
          [](CUIBase& ui) {
@@ -82,27 +69,7 @@ using UIMessageTest = UIEndpointTest;
 
 TEST_F(UIMessageTest, EveryMessageHasItsBodyAndReachesItsOwnHandlerInBothForms)
 {
-    for (bool sevenBit : kForms) {
-        port.sevenBit = sevenBit;
-        for (const MessageCase& c : Cases()) {
-            SCOPED_TRACE(std::string(c.name) + ", " + FormName(sevenBit));
-            ui.Clear();
-            const Bytes frame = c.write(ui);
-            const Bytes body = Body(sevenBit, c.body);
-
-            EXPECT_EQ(frame.size(), kFrameOverhead + body.size());
-            EXPECT_EQ(U32At(frame, 4), 6u);
-            EXPECT_EQ(U32At(frame, 8), 1u);
-            EXPECT_EQ(U32At(frame, 12), c.id);
-            EXPECT_EQ(BodyOf(frame), body);
-
-            EXPECT_EQ(port.Receive(frame), 0u);
-            EXPECT_EQ(ui.handled, std::vector<uint32_t>{c.id});
-            ASSERT_EQ(ui.reencoded.size(), 1u);
-            EXPECT_EQ(ui.reencoded[0], frame);
-            EXPECT_TRUE(ui.errors.empty());
-        }
-    }
+    ExpectEveryMessageRoundTrips(port, ui, Cases());
 }
 
 TEST_F(UIMessageTest, AnswersSayFailureUntilAResultIsRead)
@@ -172,29 +139,12 @@ TEST_F(UIMessageTest, TextSendsAtMost33BytesAndKeepsAtMost32)
 // The bad-input rule: a message that its frame cannot carry whole is reported, not handled.
 TEST_F(UIMessageTest, ABodyShorterThanItsMessageIsABufferSizeError)
 {
-    std::vector<std::pair<std::string, Bytes>> frames{
-        {"element count above the elements carried",
-         Frame(6, 1, CRpyInfo::kId, InfoBody(10, 8))},
-        {"text length above the text carried", Frame(6, 1, CReqText::kId, {0, 0, 0, 0, 0, 0, 40})},
-    };
-    for (const MessageCase& c : Cases()) {
-        const Bytes frame = c.write(ui);
-        const size_t bodySize = frame.size() - kFrameOverhead;
-        for (size_t missing : {size_t{1}, bodySize})
-            if (bodySize != 0)
-                frames.emplace_back(std::string(c.name) + " missing " + std::to_string(missing),
-                                    WithShorterBody(frame, missing));
-    }
-
-    for (const auto& [name, frame] : frames) {
-        SCOPED_TRACE(name);
-        ui.Clear();
-        EXPECT_EQ(port.Receive(frame), 0u);
-        EXPECT_TRUE(ui.handled.empty());
-        ASSERT_EQ(ui.errors.size(), 1u);
-        EXPECT_EQ(ui.errors[0].code, Port::kPortBufferSizeError);
-        EXPECT_EQ(ui.GetErrorText(ui.errors[0]), "Buffer size error");
-    }
+    std::vector<NamedFrame> frames = ShortenedFrames(ui, Cases());
+    frames.push_back({"element count above the elements carried",
+                      Frame(6, 1, CRpyInfo::kId, InfoBody(10, 8))});
+    frames.push_back({"text length above the text carried",
+                      Frame(6, 1, CReqText::kId, {0, 0, 0, 0, 0, 0, 40})});
+    ExpectBufferSizeErrors(port, ui, frames);
 }
 
 }  // namespace
