@@ -41,12 +41,12 @@ std::vector<Field> RegionFields(uint32_t seed, bool extras)
     return fields;
 }
 
-// Lists of 1, 0 and 2 regions.
+// Lists of 0, 1 and 2 regions.
 CRpyInfo MemoryReply(CITBase& it)
 {
     CRpyInfo reply(it);
-    reply.lists[0].count = 1;
-    reply.lists[0].regions[0] = Region(0);
+    reply.lists[1].count = 1;
+    reply.lists[1].regions[0] = Region(0);
     reply.lists[2].count = 2;
     reply.lists[2].regions[0] = Region(1);
     reply.lists[2].regions[1] = Region(2);
@@ -55,8 +55,8 @@ CRpyInfo MemoryReply(CITBase& it)
 
 std::vector<Field> MemoryReplyFields(bool extras)
 {
-    std::vector<Field> fields{F16(1)};
-    for (const auto& part : {RegionFields(0, extras), {F16(0), F16(2)}, RegionFields(1, extras),
+    std::vector<Field> fields{F16(0), F16(1)};
+    for (const auto& part : {RegionFields(0, extras), {F16(2)}, RegionFields(1, extras),
                              RegionFields(2, extras)})
         fields.insert(fields.end(), part.begin(), part.end());
     return fields;
@@ -240,12 +240,13 @@ TEST_F(ITMessageTest, MemoryReplyEntriesFollowTheEndpointsVersionNotTheFrames)
             EXPECT_EQ(port.Receive(received), 0u);
             const CRpyInfo* info = endpoint.Last<CRpyInfo>();
             ASSERT_NE(info, nullptr);
-            EXPECT_EQ(info->lists[0].count, 1);
-            EXPECT_EQ(info->lists[0].regions[0].sectorSize, Region(0).sectorSize);
-            EXPECT_EQ(info->lists[1].count, 0);
+            EXPECT_EQ(info->lists[0].count, 0);
+            EXPECT_EQ(info->lists[1].count, 1);
+            EXPECT_EQ(info->lists[1].regions[0].sectorSize, Region(0).sectorSize);
             EXPECT_EQ(info->lists[2].count, 2);
             EXPECT_EQ(info->lists[2].regions[1].start, Region(2).start);
-            EXPECT_EQ(info->lists[2].regions[1].extraValue, c.version == 3 ? Region(2).extraValue : 0);
+            const uint32_t extraValue = c.version == 3 ? Region(2).extraValue : 0;
+            EXPECT_EQ(info->lists[2].regions[1].extraValue, extraValue);
             EXPECT_TRUE(endpoint.errors.empty());
         }
     }
