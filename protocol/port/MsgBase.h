@@ -12,8 +12,9 @@ class CProtocolBase;
 // Base of every message. A message lives for one send or one handler call and never owns a
 // buffer. Its Write is: WriteHeader, the fields in the reported form, WriteTrailer, return
 // GetBitPos() / 8. Its Read (stream at the first body byte) is: ReadHeader, the fields in the
-// header's form, ReadTrailer, return GetBitPos() / 8; the dispatcher then drops the message if
-// the stream HasOverrun() (a frame too short for its message).
+// header's form, ReadTrailer, return GetBitPos() / 8. If the stream HasOverrun() afterwards (a
+// frame too short for its message), the dispatcher reports a buffer size error to its protocol
+// instead of calling the handler.
 class CMsgBase {
 public:
     explicit CMsgBase(CProtocolBase& protocol) : m_protocol(protocol) {}
