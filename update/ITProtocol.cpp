@@ -105,11 +105,8 @@ bool CITProtocol::AwaitDisplay(DisplayRequest request)
 
 void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayElements& elements)
 {
-    StopTimeout();
-    if (m_state != kStartingDisplay) {
-        ShowUnexpected("OnInfoRecevied");
+    if (!Awaited(kStartingDisplay, "OnInfoRecevied"))
         return;
-    }
     const auto shown = elements.begin() + std::min<size_t>(count, elements.size());
     m_displayHasText = std::any_of(elements.begin(), shown, [](const auto& element) {
         return element.kind == kTextElement;
@@ -120,11 +117,8 @@ void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayElements& el
 
 void CITProtocol::AfterUIBegin(bool)
 {
-    StopTimeout();
-    if (m_state != kStartingDisplay) {
-        ShowUnexpected("AfterUIBegin");
+    if (!Awaited(kStartingDisplay, "AfterUIBegin"))
         return;
-    }
     QueryMemory();
 }
 
@@ -184,11 +178,8 @@ void CITProtocol::QueryMemory()
 
 void CITProtocol::OnRpyInfo(const CRpyInfo& reply)
 {
-    StopTimeout();
-    if (m_state != kAwaitingInfo) {
-        ShowUnexpected("CRpyInfo message");
+    if (!Awaited(kAwaitingInfo, "CRpyInfo message"))
         return;
-    }
     const MemoryList& memory = reply.lists[kMemory];
     if (memory.count == 0) {
         m_progress.ShowMessage("ERROR: Instrument reports no memory for the update.");
@@ -237,11 +228,8 @@ void CITProtocol::EraseSector()
 
 void CITProtocol::OnAckErase(const CAckErase& reply)
 {
-    StopTimeout();
-    if (m_state != kAwaitingErase) {
-        ShowUnexpected("CAckErase message");
+    if (!Awaited(kAwaitingErase, "CAckErase message"))
         return;
-    }
     if (reply.result != 0) {
         m_progress.SetStatusText(wxString::Format("Erase sector %u failed", m_sectorsErased));
         Fail();
@@ -289,11 +277,8 @@ void CITProtocol::BeginTransfer()
 
 void CITProtocol::OnAckXfrBegin(const CAckXfrBegin& reply)
 {
-    StopTimeout();
-    if (m_state != kAwaitingXfrBegin) {
-        ShowUnexpected("CAckXfrBegin message");
+    if (!Awaited(kAwaitingXfrBegin, "CAckXfrBegin message"))
         return;
-    }
     if (reply.result != 0) {
         m_progress.ShowMessage("ERROR: Unable to initiate data transfer.");
         Fail();
@@ -306,11 +291,8 @@ void CITProtocol::OnAckXfrBegin(const CAckXfrBegin& reply)
 
 void CITProtocol::OnAckXfrData(const CAckXfrData& reply)
 {
-    StopTimeout();
-    if (m_state != kAwaitingXfrData) {
-        ShowUnexpected("CAckXfrData message");
+    if (!Awaited(kAwaitingXfrData, "CAckXfrData message"))
         return;
-    }
     AcknowledgeBlock(reply.result);
 }
 
@@ -353,11 +335,8 @@ void CITProtocol::SendNextBlock()
 
 void CITProtocol::OnAckXfrEnd(const CAckXfrEnd& reply)
 {
-    StopTimeout();
-    if (m_state != kAwaitingXfrEnd) {
-        ShowUnexpected("CAckXfrEnd message");
+    if (!Awaited(kAwaitingXfrEnd, "CAckXfrEnd message"))
         return;
-    }
     if (reply.result != 0) {
         m_progress.ShowMessage("ERROR: Unable to complete data transfer.");
         Fail();
@@ -438,6 +417,16 @@ void CITProtocol::Fail()
     m_state = kFailed;
     m_success = false;
     Report(false);
+}
+
+// Every answer stops the time-out first. One that is not the awaited one fails the transfer.
+bool CITProtocol::Awaited(State awaiting, const char* answer)
+{
+    StopTimeout();
+    if (m_state == awaiting)
+        return true;
+    ShowUnexpected(answer);
+    return false;
 }
 
 // A late answer after the transfer succeeded leaves the success standing.

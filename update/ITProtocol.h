@@ -134,6 +134,7 @@ private:
     bool AwaitDisplay(DisplayRequest request);
 
     void Request(Kesta::Port::CMsgBase& message, State awaiting);
+    bool Awaited(State awaiting, const char* answer);
     void Fail();
     void ShowUnexpected(const char* what);
     void Report(bool success);

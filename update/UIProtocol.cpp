@@ -1,6 +1,7 @@
 #include "update/UIProtocol.h"
 
 #include "protocol/port/PortBase.h"
+#include "update/Transmit.h"
 
 #include <algorithm>
 #include <string_view>
@@ -82,9 +83,7 @@ CUIProtocol::Result CUIProtocol::Post(CMsgBase& message)
 
 void CUIProtocol::Transmit(CMsgBase& message)
 {
-    Kesta::CBitStreamO stream(m_txBuffer.data(), kTxSize * 8);
-    message.Write(stream);
-    Send(stream);
+    Port::Transmit(message, m_txBuffer.data(), kTxSize);
 }
 
 void CUIProtocol::OnError(const PortError&)

@@ -307,11 +307,8 @@ void CUpdateEngine::RequestMode()
 
 void CUpdateEngine::OnRpyVersion(const CRpyVersion& reply)
 {
-    StopTimeout();
-    if (m_state != kQueryMode) {
-        ShowUnexpected("CRpyVersion message");
+    if (!Awaited(kQueryMode, "CRpyVersion message"))
         return;
-    }
     if (reply.mode == kFirmwareUpdate) {
         CQryProtocol query(*this);
         Request(query, kQueryProtocols);
@@ -327,11 +324,8 @@ void CUpdateEngine::OnRpyVersion(const CRpyVersion& reply)
 
 void CUpdateEngine::OnRpyProtocol(const CRpyProtocol& reply)
 {
-    StopTimeout();
-    if (m_state != kQueryProtocols) {
-        ShowUnexpected("CRpyProtocol message");
+    if (!Awaited(kQueryProtocols, "CRpyProtocol message"))
         return;
-    }
     StartTransfer(reply);
 }
 
@@ -445,6 +439,16 @@ void CUpdateEngine::Fail(const wxString& message)
     m_state = kFailed;
     if (!message.empty())
         m_progress.ShowMessage(message);
+}
+
+// Every reply stops the time-out first. One that is not the awaited one fails the engine.
+bool CUpdateEngine::Awaited(State awaiting, const char* reply)
+{
+    StopTimeout();
+    if (m_state == awaiting)
+        return true;
+    ShowUnexpected(reply);
+    return false;
 }
 
 void CUpdateEngine::ShowUnexpected(const char* what)

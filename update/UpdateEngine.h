@@ -127,6 +127,7 @@ private:
     // Sends a request that no reply answers.
     void Post(Kesta::Port::CMsgBase& message, State next);
     void Fail(const wxString& message);
+    bool Awaited(State awaiting, const char* reply);
     void ShowUnexpected(const char* what);
     wxString ProductName() const;
 
