@@ -9,7 +9,9 @@ namespace Sim {
 
 namespace {
 
-using namespace Kesta::Protocol;
+namespace Ctrl = Kesta::Protocol::Ctrl;
+namespace IT = Kesta::Protocol::IT;
+namespace UI = Kesta::Protocol::UI;
 
 constexpr uint16_t kDeviceRelease = 0x0100;
 
@@ -99,8 +101,11 @@ void CSimLumaro::HandleNext()
     CDevicePort::Work work = m_port.TakeWork();
     After(m_config.timing.replyMs + work.ms,
           [this, frames = std::move(work.frames), damage = request.damage]() mutable {
-              for (std::vector<uint8_t>& frame : frames)
+              for (std::vector<uint8_t>& frame : frames) {
+                  if (!m_onBus)
+                      return;  // the host pulled the cable as it took the last one
                   Transmit(std::move(frame), damage);
+              }
               HandleNext();
           });
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -76,6 +77,12 @@ const Row kRows[] = {
     {"bad-length", {Why::PortError, kIT, IT::CQryInfo::kId, Kesta::Port::kPortBufferSizeError}},
     {"busy", {Why::NeverOpened}},
 };
+
+// Test names and failure messages show the scenario.
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.scenario;
+}
 
 Sim::Config ConfigOf(std::string_view name)
 {
