@@ -2,6 +2,7 @@
 
 #include "app/Identity.h"
 #include "app/ImageTransferFrame.h"
+#include "usb/platform/libusb/LibusbServices.h"
 
 namespace {
 
@@ -16,18 +17,37 @@ CImageTransferApp::CImageTransferApp() : Mirlo::CApplication(Title(), kReleaseNu
 {
 }
 
+CImageTransferApp::~CImageTransferApp() = default;
+
 bool CImageTransferApp::OnInit()
 {
     Mirlo::CApplication::OnInit();
+    ShowMainWindow();
+    return true;
+}
 
-    m_frame = new CImageTransferFrame(Title(), wxDefaultPosition, wxDefaultSize);
+void CImageTransferApp::ShowMainWindow()
+{
+    m_frame = CreateMainWindow(Title());
     SetTopWindow(m_frame);
     m_frame->Show();
     m_frame->Raise();
-    return true;
+}
+
+CImageTransferFrame* CImageTransferApp::CreateMainWindow(const wxString& title)
+{
+    return new CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize);
 }
 
 void CImageTransferApp::OnUpdateDone()
 {
-    m_frame->OnUpdateDone();
+    if (m_frame)
+        m_frame->OnUpdateDone();
+}
+
+Mirlo::USB::Platform::IUSBServices& CImageTransferApp::GetUSBServices()
+{
+    if (!m_usbServices)
+        m_usbServices = std::make_unique<Mirlo::USB::Platform::CLibusbServices>();
+    return *m_usbServices;
 }

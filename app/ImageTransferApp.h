@@ -1,20 +1,41 @@
 #pragma once
 
 #include "app/Application.h"
+#include "app/ImageTransferFrame.h"
+#include "update/UpdateDoneSink.h"
 
-class CImageTransferFrame;
+#include <wx/weakref.h>
+
+#include <memory>
+
+namespace Mirlo::USB::Platform {
+class IUSBServices;
+}  // namespace Mirlo::USB::Platform
 
 // The updater's application: shows its one window. The toolkit owns and destroys the window; the
 // event loop ends when it is gone.
-class CImageTransferApp : public Mirlo::CApplication {
+class CImageTransferApp : public Mirlo::CApplication, public IUpdateDoneSink {
 public:
     CImageTransferApp();
+    ~CImageTransferApp() override;
 
     bool OnInit() override;
 
     // The update engine's notice that it has verified a successful update.
-    void OnUpdateDone();
+    void OnUpdateDone() override;
+
+    // The USB services that the window's machinery runs on: the system's, made on first use.
+    // They outlive every window.
+    virtual Mirlo::USB::Platform::IUSBServices& GetUSBServices();
+
+protected:
+    // The start-up's own part: the main window, made, registered as the top window, shown and
+    // brought to the foreground.
+    void ShowMainWindow();
+    virtual CImageTransferFrame* CreateMainWindow(const wxString& title);
 
 private:
-    CImageTransferFrame* m_frame = nullptr;
+    // Not owned: the toolkit destroys top-level windows, and the reference then reads null.
+    wxWeakRef<CImageTransferFrame> m_frame;
+    std::unique_ptr<Mirlo::USB::Platform::IUSBServices> m_usbServices;
 };

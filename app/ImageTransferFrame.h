@@ -5,18 +5,38 @@
 
 #include <wx/dialog.h>
 
+#include <cstdint>
+#include <memory>
+
+class CUpdateEngine;
+class CWindowRelay;
 class wxButton;
 class wxGauge;
 class wxPanel;
 class wxStaticText;
 
+namespace Mirlo::Port {
+class CPortUSB;
+class CPortUSBEventEx;
+}  // namespace Mirlo::Port
+
+namespace Mirlo::USB {
+class CEvent;
+class CFactory;
+}  // namespace Mirlo::USB
+
 // The updater's only window: the OS version carried in the executable, one status line, a
 // progress bar, the Update button and the build number. Updates report to it through IProgress.
 // It keeps the computer awake while an update runs, becomes a "Done" button after a verified
 // update, and asks before quitting in the middle of one.
+//
+// It owns the update machinery: the device factory on the application's USB services, the port
+// to the instrument, and the update engine, made in that order and deleted in the reverse one;
+// and it hands the engine the package that the executable carries.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size);
+    ~CImageTransferFrame() override;
 
     void SetProgress(int value) override;
     void ShowMessage(const wxString& text) override;
@@ -29,19 +49,35 @@ public:
     // The update was verified: the button reads "Done" and now closes the window.
     void OnUpdateDone();
     void AllowSystemSleep(bool allow);
+    // Between the press of Update and the update's end, either way.
+    bool IsUpdateInProgress() const;
 
     // The colour of a build label drawn straight on a panel of the given colour: a darker shade
     // of it (80 less red, 16 less green and blue, each channel wrapping).
     static wxColour BuildLabelColour(const wxColour& panel);
 
+protected:
+    // The engine of the machinery; none while there is no machinery.
+    CUpdateEngine* GetEngine() const { return m_engine.get(); }
+
 private:
     wxPanel* LoadLayout();
     void FindControls(wxPanel* panel);
     void CreateBuildLabel(const wxColour& panelColour);
-    bool IsUpdateInProgress() const;
+
+    // The factory, then the port to the instrument on it.
+    void CreateUSBPort();
+    // The engine on that port; then the carried package, checked, and the connect prompt.
+    void CreateEngine();
+    // The engine, the port and the factory, in that order.
+    void DeleteUpdateMachinery();
+    // Points the package at the executable's resource; false when it has none.
+    bool MapPackage();
 
     void OnUpdateButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnFactoryError(Mirlo::USB::CEvent& event);
+    void OnAccessDenied(Mirlo::Port::CPortUSBEventEx& event);
 
     wxStaticText* m_statusText = nullptr;
     wxStaticText* m_osText = nullptr;
@@ -49,9 +85,16 @@ private:
     wxGauge* m_progressBar = nullptr;
     wxButton* m_updateButton = nullptr;
     bool m_done = false;
-    // From the press of Update until the update is done: the window's own news of a running update.
-    bool m_updateStarted = false;
     CSleepInhibitor m_sleepInhibitor;
+
+    // Where the factory's chain of device news ends: it hands them to this window.
+    std::unique_ptr<CWindowRelay> m_usbEvents;
+    std::unique_ptr<Mirlo::USB::CFactory> m_factory;
+    std::unique_ptr<Mirlo::Port::CPortUSB> m_port;
+    std::unique_ptr<CUpdateEngine> m_engine;
+    // The package in the executable's resources: mapped, never copied or owned.
+    const uint8_t* m_packageData = nullptr;
+    int m_packageSize = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,54 @@
+#include "app/Resources.h"
+
+#include <algorithm>
+#include <list>
+
+namespace Mirlo::Resources {
+
+namespace {
+
+// Made on first use: registrations run during static initialisation, in no fixed order.
+std::list<const Blob*>& Registered()
+{
+    static std::list<const Blob*> blobs;
+    return blobs;
+}
+
+}  // namespace
+
+ResourceHandle FindResource(int id, std::string_view type)
+{
+    const auto& blobs = Registered();
+    const auto found = std::ranges::find_if(
+        blobs, [&](const Blob* blob) { return blob->id == id && blob->type == type; });
+    return found != blobs.end() ? *found : nullptr;
+}
+
+LoadedResource LoadResource(ResourceHandle resource)
+{
+    return resource;
+}
+
+const void* LockResource(LoadedResource loaded)
+{
+    return loaded != nullptr ? loaded->begin : nullptr;
+}
+
+uint32_t SizeofResource(ResourceHandle resource)
+{
+    return resource != nullptr ? static_cast<uint32_t>(resource->end - resource->begin) : 0;
+}
+
+CRegistration::CRegistration(std::initializer_list<Blob> blobs) : m_blobs(blobs)
+{
+    for (const Blob& blob : m_blobs)
+        Registered().push_back(&blob);
+}
+
+CRegistration::~CRegistration()
+{
+    for (const Blob& blob : m_blobs)
+        Registered().remove(&blob);
+}
+
+}  // namespace Mirlo::Resources

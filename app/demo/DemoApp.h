@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/ImageTransferApp.h"
+#include "app/demo/DemoBench.h"
+#include "app/demo/DemoOptions.h"
+#include "app/demo/WatchedFrame.h"
+
+#include <memory>
+
+class CUnattendedRun;
+
+// The updater's application on the demo's bench: the same start-up and window, on a simulated bus
+// with one simulated Lumaro plugged in. It prints every text of the window's status line and,
+// unattended, lets a CUnattendedRun play the user.
+class CDemoApp : public CImageTransferApp, private IFrameWatcher {
+public:
+    // The options name a known scenario.
+    explicit CDemoApp(DemoOptions options);
+    ~CDemoApp() override;
+
+    bool OnInit() override;
+    // Unattended: the run's exit code.
+    int OnRun() override;
+
+    Mirlo::USB::Platform::IUSBServices& GetUSBServices() override;
+
+protected:
+    CImageTransferFrame* CreateMainWindow(const wxString& title) override;
+
+private:
+    void OnStatusText(const wxString& text) override;
+    void OnProgress(int value) override;
+
+    const DemoOptions m_options;
+    std::unique_ptr<CDemoBench> m_bench;
+    std::unique_ptr<CUnattendedRun> m_run;
+};

@@ -1,0 +1,35 @@
+#include "app/demo/WatchedFrame.h"
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+CWatchedFrame::CWatchedFrame(const wxString& title, IFrameWatcher& watcher)
+    : CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize), m_watcher(watcher)
+{
+    // While the window was being built, its calls reached the window's own operations only.
+    m_watcher.OnStatusText(GetStatusText());
+}
+
+void CWatchedFrame::SetProgress(int value)
+{
+    CImageTransferFrame::SetProgress(value);
+    m_watcher.OnProgress(value);
+}
+
+void CWatchedFrame::SetStatusText(const wxString& text)
+{
+    CImageTransferFrame::SetStatusText(text);
+    m_watcher.OnStatusText(text);
+}
+
+wxString CWatchedFrame::GetStatusText() const
+{
+    const auto* status = dynamic_cast<wxStaticText*>(FindWindow(XRCID("ID_STATIC_TEXT")));
+    return status != nullptr ? status->GetLabel() : wxString();
+}
+
+wxButton* CWatchedFrame::GetUpdateButton() const
+{
+    return dynamic_cast<wxButton*>(FindWindow(XRCID("ID_UPDATE_BUTTON")));
+}

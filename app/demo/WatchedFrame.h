@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/ImageTransferFrame.h"
+
+class wxButton;
+
+// Hears what the main window shows, as it shows it.
+class IFrameWatcher {
+public:
+    virtual void OnStatusText(const wxString& text) = 0;
+    virtual void OnProgress(int value) = 0;
+
+protected:
+    ~IFrameWatcher() = default;
+};
+
+// The updater's main window, unchanged, telling a watcher each text of its status line and each
+// value of its progress bar. The text that the window starts with is told once it is built.
+class CWatchedFrame : public CImageTransferFrame {
+public:
+    CWatchedFrame(const wxString& title, IFrameWatcher& watcher);
+
+    void SetProgress(int value) override;
+    void SetStatusText(const wxString& text) override;
+
+    wxString GetStatusText() const;
+    wxButton* GetUpdateButton() const;
+
+private:
+    IFrameWatcher& m_watcher;
+};

@@ -1,0 +1,27 @@
+#include "app/demo/DemoApp.h"
+#include "app/demo/DemoOptions.h"
+
+#include <wx/init.h>
+
+#include <iostream>
+#include <span>
+
+// The demo reads its own options; the toolkit's entry then runs the application as the product's
+// entry does.
+int main(int argc, char** argv)
+{
+    const char* const* arguments = argv;
+    const DemoCommandLine line =
+        ParseDemoCommandLine(std::span(arguments + 1, static_cast<size_t>(argc - 1)));
+    if (line.helpWanted) {
+        std::cout << DemoUsage(argv[0]);
+        return 0;
+    }
+    if (!line.error.empty()) {
+        std::cerr << argv[0] << ": " << line.error << "\n\n" << DemoUsage(argv[0]);
+        return 2;
+    }
+    wxApp::SetInstance(new CDemoApp(line.options));
+    int toolkitArgc = 1;
+    return wxEntry(toolkitArgc, argv);
+}
