@@ -1,4 +1,4 @@
-#include "SimBusWait.h"
+#include "SimBusWaits.h"
 #include "SimEchoDevice.h"
 
 #include "usb/DeviceIds.h"
@@ -20,10 +20,9 @@ namespace {
 using namespace Mirlo::USB::Platform;
 using namespace std::chrono_literals;
 using Mirlo::Test::CSimEchoDevice;
+using Mirlo::Test::WaitForCompletion;
 using Mirlo::Test::WaitForInterfaces;
 namespace Ids = Mirlo::USB::Ids;
-
-constexpr auto kCompletionLimit = 5s;
 
 std::vector<uint8_t> Bytes(std::size_t count, uint8_t first = 0)
 {
@@ -48,14 +47,6 @@ protected:
         T copy{};
         bus.Invoke([&] { copy = (*device).*record; });
         return copy;
-    }
-
-    // Waits for the transfer's event, as a pipe worker does, then collects the outcome.
-    static TransferResult Complete(CEventObject& event, ITransfer& transfer)
-    {
-        CEventObject* const events[] = {&event};
-        EXPECT_EQ(WaitForAny(events, kCompletionLimit).status, WaitStatus::Signalled);
-        return transfer.GetResult();
     }
 
     CSimBus bus;
@@ -100,7 +91,8 @@ TEST_F(SimBusTest, EnumerationFailuresAreReportedOncePerClassOrInterface)
     EXPECT_TRUE(skipped.paths.empty());
     EXPECT_EQ(skipped.skippedErrors, std::vector{EACCES});
 
-    EXPECT_EQ(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths, std::vector{bus.GetPath(port)});
+    EXPECT_EQ(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths,
+              std::vector{bus.GetPath(port)});
 }
 
 struct OpenCase {
@@ -119,7 +111,8 @@ const OpenCase kOpenCases[] = {
          ours = std::move(bus.OpenInterface(bus.GetPath(port)).handle);
      },
      OpenStatus::Busy, EBUSY},
-    {"open fails", [](CSimBus& bus, uint32_t port, auto&) { bus.InjectFault(port, SimFault::Open, EIO); },
+    {"open fails",
+     [](CSimBus& bus, uint32_t port, auto&) { bus.InjectFault(port, SimFault::Open, EIO); },
      OpenStatus::Failed, EIO},
     {"off the bus", [](CSimBus& bus, uint32_t port, auto&) { bus.Reboot(port, 1h); },
      OpenStatus::Failed, ENOENT},
@@ -130,7 +123,8 @@ TEST(SimBusOpen, TellsAnInterfaceHeldElsewhereFromOtherFailures)
     for (const OpenCase& c : kOpenCases) {
         SCOPED_TRACE(c.name);
         CSimBus bus;
-        const uint32_t port = bus.Plug(std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass);
+        const uint32_t port =
+            bus.Plug(std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass);
         const std::string path = bus.GetPath(port);
         std::unique_ptr<IInterfaceHandle> ours;
         c.arrange(bus, port, ours);
@@ -181,10 +175,10 @@ TEST_F(SimBusTest, AsyncTransfersSignalTheirEventsFromTheBusThread)
     EXPECT_FALSE(readDone.IsSet()) << "nothing has arrived yet";
     ASSERT_EQ(write->Write(CSimEchoDevice::kBulkOut, frame), 0);
 
-    const TransferResult written = Complete(writeDone, *write);
+    const TransferResult written = WaitForCompletion(writeDone, *write);
     EXPECT_EQ(written.bytes, frame.size());
     EXPECT_EQ(written.systemError, 0);
-    const TransferResult echoed = Complete(readDone, *read);
+    const TransferResult echoed = WaitForCompletion(readDone, *read);
     ASSERT_EQ(echoed.bytes, frame.size());
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), in.begin()));
 }
@@ -199,10 +193,10 @@ TEST_F(SimBusTest, AReadShorterThanTheFrameTakesTheRestNextTime)
 
     std::vector<uint8_t> in(512);
     ASSERT_EQ(read->Read(CSimEchoDevice::kBulkIn, in), 0);
-    EXPECT_EQ(Complete(done, *read).bytes, 512u);
+    EXPECT_EQ(WaitForCompletion(done, *read).bytes, 512u);
     done.Reset();
     ASSERT_EQ(read->Read(CSimEchoDevice::kBulkIn, in), 0);
-    ASSERT_EQ(Complete(done, *read).bytes, 188u);
+    ASSERT_EQ(WaitForCompletion(done, *read).bytes, 188u);
     EXPECT_EQ(in[0], frame[512]);
 }
 
@@ -242,7 +236,8 @@ TEST(SimBusDelimiting, ShortPacketTerminateDelimitsWritesOfWholePackets)
         auto device = std::make_shared<CSimEchoDevice>();
         const uint32_t port = bus.Plug(device, Ids::kWinUsbInterfaceClass);
         const auto handle = bus.OpenInterface(bus.GetPath(port)).handle;
-        ASSERT_EQ(handle->SetShortPacketTerminate(CSimEchoDevice::kBulkOut, c.shortPacketTerminate), 0);
+        ASSERT_EQ(handle->SetShortPacketTerminate(CSimEchoDevice::kBulkOut, c.shortPacketTerminate),
+                  0);
 
         for (const std::size_t size : c.writes) {
             const TransferResult written = handle->WritePipe(CSimEchoDevice::kBulkOut, Bytes(size));
@@ -274,7 +269,7 @@ TEST_F(SimBusTest, AbortEndsAPendingReadAndThePipeWorksOn)
     done.Reset();
     ASSERT_EQ(read->Read(CSimEchoDevice::kBulkIn, in), 0);
     ASSERT_EQ(handle->WritePipe(CSimEchoDevice::kBulkOut, Bytes(5)).bytes, 5u);
-    EXPECT_EQ(Complete(done, *read).bytes, 5u);
+    EXPECT_EQ(WaitForCompletion(done, *read).bytes, 5u);
 }
 
 TEST_F(SimBusTest, UnplugFailsAPendingReadAndEveryLaterCall)
@@ -287,7 +282,7 @@ TEST_F(SimBusTest, UnplugFailsAPendingReadAndEveryLaterCall)
 
     std::thread([&] { bus.Unplug(port); }).join();
 
-    EXPECT_EQ(Complete(done, *read).systemError, ENODEV);
+    EXPECT_EQ(WaitForCompletion(done, *read).systemError, ENODEV);
     EXPECT_EQ(read->Read(CSimEchoDevice::kBulkIn, in), ENODEV);
     EXPECT_EQ(handle->WritePipe(CSimEchoDevice::kBulkOut, Bytes(4)).systemError, ENODEV);
     EXPECT_EQ(handle->ControlTransfer({0xC0, CSimEchoDevice::kRequest, 0, 0, 5}, in).systemError,
@@ -307,7 +302,7 @@ TEST_F(SimBusTest, ARebootedDeviceReturnsUnderItsPathAndMustBeOpenedAgain)
 
     bus.Reboot(port, 20ms);
 
-    EXPECT_EQ(Complete(done, *read).systemError, ENODEV);
+    EXPECT_EQ(WaitForCompletion(done, *read).systemError, ENODEV);
     EXPECT_TRUE(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths.empty());
     ASSERT_TRUE(WaitForInterfaces(bus, Ids::kWinUsbInterfaceClass, 1));
     EXPECT_EQ(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths, std::vector{path});
@@ -332,7 +327,8 @@ TEST_F(SimBusTest, ControlTransfersReachTheDevice)
     const auto handle = Open();
     std::vector<uint8_t> answer(8);
 
-    const TransferResult in = handle->ControlTransfer({0xC0, CSimEchoDevice::kRequest, 0, 0, 3}, answer);
+    const TransferResult in =
+        handle->ControlTransfer({0xC0, CSimEchoDevice::kRequest, 0, 0, 3}, answer);
     EXPECT_EQ(in.bytes, 3u) << "cut to the requested length";
     EXPECT_EQ(std::vector(answer.begin(), answer.begin() + 3), (std::vector<uint8_t>{1, 2, 3}));
 
@@ -341,12 +337,14 @@ TEST_F(SimBusTest, ControlTransfersReachTheDevice)
     EXPECT_EQ(OnBus(&CSimEchoDevice::controlData), data);
 
     EXPECT_EQ(handle->ControlTransfer({0xC0, 0x43, 0, 0, 2}, answer).systemError, EPIPE);
-    EXPECT_EQ(handle->ControlTransfer({0xC0, CSimEchoDevice::kRequest, 0, 0, 9}, answer).systemError,
-              EINVAL)
+    EXPECT_EQ(
+        handle->ControlTransfer({0xC0, CSimEchoDevice::kRequest, 0, 0, 9}, answer).systemError,
+        EINVAL)
         << "more asked than the buffer holds";
     bus.InjectFault(port, SimFault::ControlTransfer, EIO);
-    EXPECT_EQ(handle->ControlTransfer({0xC0, CSimEchoDevice::kRequest, 0, 0, 5}, answer).systemError,
-              EIO);
+    EXPECT_EQ(
+        handle->ControlTransfer({0xC0, CSimEchoDevice::kRequest, 0, 0, 5}, answer).systemError,
+        EIO);
 }
 
 TEST_F(SimBusTest, InjectedTransferFaultsFailAtTheStartOrAtTheCompletion)
@@ -362,7 +360,7 @@ TEST_F(SimBusTest, InjectedTransferFaultsFailAtTheStartOrAtTheCompletion)
 
     bus.InjectFault(port, SimFault::CompleteTransfer, EPROTO, 1, CSimEchoDevice::kBulkOut);
     ASSERT_EQ(transfer->Write(CSimEchoDevice::kBulkOut, Bytes(10)), 0);
-    const TransferResult failed = Complete(done, *transfer);
+    const TransferResult failed = WaitForCompletion(done, *transfer);
     EXPECT_EQ(failed.systemError, EPROTO);
     EXPECT_EQ(failed.bytes, 0u);
     EXPECT_TRUE(OnBus(&CSimEchoDevice::received).empty());

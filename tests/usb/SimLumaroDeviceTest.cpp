@@ -1,4 +1,4 @@
-#include "SimBusWait.h"
+#include "SimBusWaits.h"
 
 #include "protocol/ctrl/VersionMessages.h"
 #include "tests/support/EventLoop.h"
@@ -22,6 +22,7 @@ using namespace Mirlo::USB::Platform;
 using namespace std::chrono_literals;
 using Mirlo::Test::MakeFrame;
 using Mirlo::Test::SplitFrame;
+using Mirlo::Test::WaitForCompletion;
 using Mirlo::Test::WaitForInterfaces;
 namespace Ids = Mirlo::USB::Ids;
 namespace Ctrl = Kesta::Protocol::Ctrl;
@@ -57,13 +58,6 @@ protected:
         return std::move(opened.handle);
     }
 
-    static TransferResult Complete(CEventObject& event, ITransfer& transfer)
-    {
-        CEventObject* const events[] = {&event};
-        EXPECT_EQ(WaitForAny(events, 5s).status, WaitStatus::Signalled);
-        return transfer.GetResult();
-    }
-
     static Bytes VendorRequest(IInterfaceHandle& handle, uint8_t request, uint16_t length)
     {
         Bytes answer(length);
@@ -84,8 +78,8 @@ struct ControlCase {
 };
 
 const ControlCase kControlCases[] = {
-    {"device descriptor ids", {0x80, 6, 0x0100, 0, 18}, {}},
-    {"manufacturer string", {0x80, 6, 0x0301, 0x0409, 255},
+    {"manufacturer string",
+     {0x80, 6, 0x0301, 0x0409, 255},
      {14, 3, 'T', 0, 'e', 0, 'v', 0, 'o', 0, 'r', 0, 'a', 0}},
     {"run mode", {0xC0, 2, 0, 0, 2}, {0, 0}},
     {"OS version of the running firmware", {0xC0, 4, 0, 0, 2}, {160, 0}},
@@ -101,11 +95,7 @@ TEST_F(SimLumaroDeviceTest, AnswersItsDescriptorsAndVendorRequests)
         Bytes buffer(c.setup.length);
         const TransferResult result = handle->ControlTransfer(c.setup, buffer);
         buffer.resize(result.bytes);
-        if (c.setup.request == 6 && c.setup.value == 0x0100) {
-            ASSERT_EQ(result.bytes, 18u);
-            EXPECT_EQ(buffer[8] | buffer[9] << 8, Ids::kVendorId);
-            EXPECT_EQ(buffer[10] | buffer[11] << 8, Ids::kLumaroProductId);
-        } else if (c.answer.empty()) {
+        if (c.answer.empty()) {
             EXPECT_EQ(result.systemError, EPIPE);
         } else {
             EXPECT_EQ(result.systemError, 0);
@@ -113,10 +103,13 @@ TEST_F(SimLumaroDeviceTest, AnswersItsDescriptorsAndVendorRequests)
         }
     }
 
-    // The same through the descriptor call.
+    // Descriptors through their own call.
+    Bytes device(18);
+    ASSERT_EQ(handle->GetDescriptor(kDeviceDescriptorType, 0, 0, device).bytes, 18u);
+    EXPECT_EQ(device[8] | device[9] << 8, Ids::kVendorId);
+    EXPECT_EQ(device[10] | device[11] << 8, Ids::kLumaroProductId);
     Bytes product(255);
-    const TransferResult read = handle->GetDescriptor(kStringDescriptorType, 2, 0x0409, product);
-    ASSERT_EQ(read.bytes, 14u);
+    ASSERT_EQ(handle->GetDescriptor(kStringDescriptorType, 2, 0x0409, product).bytes, 14u);
     EXPECT_EQ(product[2], 'L');
 }
 
@@ -131,14 +124,15 @@ TEST_F(SimLumaroDeviceTest, AnswersACtrlFrameWithABulkInTransfer)
     const Bytes query = MakeFrame(kCtrlProtocolId, 0, 0);
     ASSERT_EQ(handle->WritePipe(CSimLumaroDevice::kBulkOut, query).bytes, query.size());
 
-    const TransferResult replied = Complete(readDone, *read);
+    const TransferResult replied = WaitForCompletion(readDone, *read);
     ASSERT_EQ(replied.systemError, 0);
     const auto reply = SplitFrame(std::span(in).first(replied.bytes));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->protocolId, kCtrlProtocolId);
     EXPECT_EQ(reply->msgId, Ctrl::CRpyVersion::kId);
     std::size_t wireFrames = 0;
-    lumaro->Inspect([&](::Sim::CSimLumaro& instrument) { wireFrames = instrument.GetWire().size(); });
+    lumaro->Inspect(
+        [&](::Sim::CSimLumaro& instrument) { wireFrames = instrument.GetWire().size(); });
     EXPECT_EQ(wireFrames, 2u);
 }
 
@@ -166,7 +160,7 @@ TEST_F(SimLumaroDeviceTest, ARebootLeavesTheBusAndReturnsInTheRequestedMode)
     const Bytes reboot = MakeFrame(kCtrlProtocolId, 0, kReqReboot, Bytes{kUpdateMode});
     ASSERT_EQ(handle->WritePipe(CSimLumaroDevice::kBulkOut, reboot).bytes, reboot.size());
 
-    EXPECT_EQ(Complete(readDone, *read).systemError, ENODEV);
+    EXPECT_EQ(WaitForCompletion(readDone, *read).systemError, ENODEV);
     ASSERT_TRUE(Mirlo::Test::PumpEventsUntil([&] { return sink.changes == 2; }));
     EXPECT_EQ(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths, std::vector{path});
     handle = Open();

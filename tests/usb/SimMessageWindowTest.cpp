@@ -55,7 +55,8 @@ TEST(SimMessageWindow, BroadcastsAndPostsFromOtherThreadsArriveOnTheGuiThreadInO
     const auto window = bus.CreateMessageWindow(sink);
 
     std::thread([&] {
-        const uint32_t port = bus.Plug(std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass);
+        const uint32_t port =
+            bus.Plug(std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass);
         EXPECT_EQ(window->Post(kRearm, 3), 0);
         bus.Suspend();
         bus.Resume();

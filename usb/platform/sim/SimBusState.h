@@ -48,7 +48,6 @@ struct InQueue {
 
 // One stay of a device on the bus: handles opened during it die with it.
 struct Attachment {
-    std::shared_ptr<ISimDevice> device;
     std::vector<PipeInfo> pipes;
     bool present = true;
     bool open = false;  // an interface handle of ours holds it

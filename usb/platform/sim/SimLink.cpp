@@ -17,8 +17,7 @@ uint32_t CSimLink::GetPortNumber() const
 void CSimLink::Attach()
 {
     const std::lock_guard guard(m_bus->lock);
-    if (!m_bus->stopped)
-        m_bus->AttachLocked(*m_port);
+    m_bus->AttachLocked(*m_port);
 }
 
 void CSimLink::Detach()
