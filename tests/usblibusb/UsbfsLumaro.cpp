@@ -241,9 +241,11 @@ void CUsbfsLumaro::Claim(UMockdevIoctlClient* client, Client& state, bool claim)
         umockdev_ioctl_client_complete(client, held ? 0 : -1, held ? 0 : EINVAL);
         return;
     }
+    // Claims die with the stay they were made in.
     const bool elsewhere = m_claimedElsewhere ||
                            std::ranges::any_of(m_clients, [&](const auto& other) {
-                               return &other.second != &state && other.second.claimed.contains(interface);
+                               return &other.second != &state && other.second.stay == m_stay &&
+                                      other.second.claimed.contains(interface);
                            });
     if (elsewhere) {
         umockdev_ioctl_client_complete(client, -1, EBUSY);
