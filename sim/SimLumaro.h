@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -40,7 +42,7 @@ public:
 
     // --- the transport's side ---
 
-    // The cable goes in: the instrument attaches at once, unless it is rebooting.
+    // The cable goes in: the instrument attaches at once (during a reboot, in its new mode).
     void PlugIn();
     // The cable comes out: it detaches at once, drops whatever it was doing and stays away.
     void Unplug();
