@@ -43,7 +43,7 @@ void EndAtTimeLimit(int)
 }  // namespace
 
 CUnattendedRun::CUnattendedRun(CWatchedFrame& frame, const DemoOptions& options)
-    : m_frame(&frame), m_options(options), m_tick(this), m_transferShot(this)
+    : m_frame(&frame), m_options(options), m_tick(this), m_transferShot(this), m_lastStatus(frame.GetStatusText())
 {
     m_messageBoxes.Register();
     Bind(wxEVT_TIMER, &CUnattendedRun::OnTick, this, m_tick.GetId());
@@ -142,7 +142,7 @@ void CUnattendedRun::Finish()
     Narrate(SaveScreenshot(*m_frame, path) ? "screenshot saved to " + path
                                            : "could not save the screenshot to " + path);
     Narrate(m_succeeded ? wxString("the update completed successfully; pressing Done")
-                        : "the update did not complete: " + m_lastStatus);
+                        : "the update did not complete; the status line reads: " + m_lastStatus);
     GoTo(Step::Leaving);
     if (!m_succeeded)
         m_frame->Close();

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <wx/colour.h>
+#include <wx/image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+// The demo executable as the README's run command starts it: unattended, it presses Update
+// itself, prints the status line's texts, saves a screenshot and tells the outcome by its exit
+// code.
+
+namespace {
+
+struct DemoRun {
+    int exitCode = -1;
+    std::vector<std::string> lines; // standard output
+};
+
+DemoRun RunDemo(const std::string& arguments)
+{
+    DemoRun run;
+    FILE* output = popen((std::string(LUMARO_DEMO) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (output == nullptr)
+        return run;
+    std::string line;
+    for (int c = fgetc(output); c != EOF; c = fgetc(output)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        run.lines.push_back(line);
+        line.clear();
+    }
+    const int status = pclose(output);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::filesystem::path Artifact(const char* name)
+{
+    std::filesystem::create_directories(LUMARO_TEST_ARTIFACTS);
+    const std::filesystem::path path = std::filesystem::path(LUMARO_TEST_ARTIFACTS) / name;
+    std::filesystem::remove(path);
+    return path;
+}
+
+} // namespace
+
+TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
+{
+    const std::filesystem::path shot = Artifact("demo-done.png");
+    const DemoRun run = RunDemo("--unattended --timing instant --screenshot " + shot.string());
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"Please connect your Lumaro to the USB port.",
+                                                   "Your current OS is v1.60.", "Rebooting to update mode...",
+                                                   "Freeing space for update...", "Sending update...",
+                                                   "Restarting...", "Waiting for reboot to complete...",
+                                                   "Update completed successfully."}));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
+    EXPECT_GT(image.GetWidth(), 400);
+    EXPECT_GT(image.GetHeight(), 200);
+    // The panel's red, not an empty screen.
+    EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)), wxColour("#b31515"));
+}
+
+TEST(Demo, ExitsWithTheOutcome)
+{
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string lastLine;
+    } cases[] = {
+        {"--scenario erase-fails", 1, "Erase sector 3 failed"},
+        {"--scenario busy", 1, "Please connect your Lumaro to the USB port."},
+        {"--scenario no-reply-version-spec --time-limit 2", 3, "Please connect your Lumaro to the USB port."},
+        {"--scenario no-such-scenario", 2, ""},
+    };
+    const std::filesystem::path shot = Artifact("demo-outcome.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const DemoRun run = RunDemo("--unattended --timing instant --screenshot " + shot.string() + " " + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), c.lastLine);
+    }
+}

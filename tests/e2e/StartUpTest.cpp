@@ -1,0 +1,78 @@
+#include "tests/e2e/UpdaterOnBench.h"
+
+#include "usb/DeviceIds.h"
+#include "usb/USBResult.h"
+
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+
+#include <cerrno>
+
+// What the window shows before any update: the package it carries, the instrument it finds, and
+// what stands in the way.
+
+TEST_F(UpdaterTest, WithoutThePackageSaysSoAndRefusesTheUpdate)
+{
+    CModalAnswers noQuestions;
+    Start("normal", false);
+    EXPECT_EQ(log.statuses, Strings{"ERROR: No OS resource! Please contact Kelvra Keyboards."});
+    EXPECT_EQ(OSLabel(), "v6.66");
+    EXPECT_FALSE(Button()->IsEnabled());
+
+    // The engine enables the button once it knows the instrument, then refuses the update.
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    EXPECT_EQ(log.statuses.back(), "Your current OS is v1.60.");
+    ASSERT_TRUE(Update());
+    EXPECT_EQ(log.statuses.back(), "ERROR: CAB-file header is invalid.");
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_EQ(OSLabel(), "v6.66");
+    EXPECT_EQ(Reboots(), 0u);
+}
+
+// Another application holds the instrument: the user is warned once for each time the port finds
+// it so, not at each of the port's retries; once it is free and plugged in again, it connects.
+TEST_F(UpdaterTest, WarnsOncePerRefusalWhileAnotherApplicationHoldsTheLumaro)
+{
+    CModalAnswers user({wxID_OK, wxID_OK});
+    Start("busy");
+    ASSERT_TRUE(PumpUntil([&] { return user.Questions().size() == 1; }));
+    PumpFor(1500ms);
+    EXPECT_EQ(user.Questions().size(), 1u);
+    EXPECT_EQ(portEvents.accessDenied, 1);
+    const CModalAnswers::Question& warning = user.Questions()[0];
+    EXPECT_EQ(warning.caption, "Unable To Contact Lumaro");
+    EXPECT_EQ(warning.message,
+              "Unable to contact the Lumaro connected to the USB-port. The instrument appears to be in use by another "
+              "application.\n\nPlease make sure that you have no other Kelvra applications running, then re-connect "
+              "instrument or restart this application.");
+    EXPECT_EQ(warning.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_WARNING);
+    EXPECT_FALSE(Button()->IsEnabled());
+
+    // Reconnected while still held: one more refusal, one more warning.
+    Reconnect();
+    ASSERT_TRUE(PumpUntil([&] { return user.Questions().size() == 2; }));
+    PumpFor(1500ms);
+    EXPECT_EQ(user.Questions().size(), 2u);
+    EXPECT_EQ(portEvents.accessDenied, 2);
+
+    bench->GetBus().SetHeldByAnotherApplication(bench->GetPort(), false);
+    Reconnect();
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    EXPECT_EQ(log.statuses.back(), "Your current OS is v1.60.");
+}
+
+// A failure of the device scan reaches the status line with the USB layer's text; the next scan,
+// after the next device change, finds the instrument.
+TEST_F(UpdaterTest, ShowsTheTextOfAUSBFailure)
+{
+    Start();
+    bench->GetBus().FailEnumeration(Mirlo::USB::Ids::kWinUsbInterfaceClass, EIO);
+    const std::string failure = Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BuildDeviceListFailed, EIO});
+    ASSERT_TRUE(WaitForStatus(failure, 5s));
+    EXPECT_FALSE(Button()->IsEnabled());
+
+    Unplug();
+    PlugIn();
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    EXPECT_EQ(log.statuses.back(), "Your current OS is v1.60.");
+}

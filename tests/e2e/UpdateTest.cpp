@@ -1,0 +1,185 @@
+#include "tests/e2e/UpdaterOnBench.h"
+
+#include "protocol/ctrl/Firmware.h"
+#include "update/ITProtocol.h"
+#include "update/UpdateEngine.h"
+
+#include <wx/button.h>
+
+// Updates of the simulated Lumaro through the whole program: the window, its machinery, the USB
+// transport on the simulated bus and the instrument's reboots off the bus and back.
+
+namespace {
+
+const Strings kUpdateRoad = {"Rebooting to update mode...",
+                             "Freeing space for update...",
+                             "Sending update...",
+                             "Restarting...",
+                             "Waiting for reboot to complete...",
+                             "Update completed successfully."};
+const Strings kRoadInUpdateMode(kUpdateRoad.begin() + 1, kUpdateRoad.end());
+
+constexpr Sim::FirmwareVersion kFactoryOs{160, 2900};
+constexpr Sim::FirmwareVersion kCarriedOs{166, 2934};
+
+} // namespace
+
+TEST_F(UpdaterTest, UpdatesTheLumaroFromConnectionToDone)
+{
+    CModalAnswers noQuestions;
+    Start();
+    ASSERT_TRUE(Update());
+
+    Strings expected = {"Please connect your Lumaro to the USB port.", "Your current OS is v1.60."};
+    expected.insert(expected.end(), kUpdateRoad.begin(), kUpdateRoad.end());
+    EXPECT_EQ(log.statuses, expected);
+    EXPECT_EQ(OSLabel(), "v1.66");
+    EXPECT_EQ(ProgressBar(), 100);
+    EXPECT_EQ(Button()->GetLabel(), "Done");
+    EXPECT_TRUE(Button()->IsEnabled());
+    EXPECT_EQ(InstalledOs(), kCarriedOs);
+    EXPECT_EQ(RunMode(), Kesta::Protocol::Ctrl::kFirmwareOS);
+
+    // "Done" ends the program, without a question.
+    Click(Button());
+    EXPECT_TRUE(PumpUntil([&] { return !window; }));
+}
+
+// Each fault ends the update with its own message; the window keeps its button disabled and the
+// instrument keeps the OS it had.
+TEST_F(UpdaterTest, EndsAnUpdateThatTheLumaroFailsWithItsMessage)
+{
+    struct Case {
+        const char* scenario;
+        std::string message;
+        Sim::FirmwareVersion osAfter;
+    } cases[] = {
+        {"erase-fails", "Erase sector 3 failed", kFactoryOs},
+        {"xfr-data-refused", "ERROR: Data transfer failed.", kFactoryOs},
+        {"checksum-mismatch", "ERROR: Unable to complete data transfer.", kFactoryOs},
+        {"stays-in-os", "ERROR: Synth is still not in update mode after reboot.", kFactoryOs},
+        {"wrong-build", "ERROR: Update seems to have failed. Lumaro has version 166, build 2935", {166, 2935}},
+    };
+    CModalAnswers noQuestions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Start(c.scenario);
+        ASSERT_TRUE(Update());
+        EXPECT_EQ(log.statuses.back(), c.message);
+        EXPECT_FALSE(Button()->IsEnabled());
+        EXPECT_EQ(Button()->GetLabel(), "Update");
+        EXPECT_EQ(InstalledOs(), c.osAfter);
+    }
+}
+
+// Nothing answers: the reply time-out ends the update. The test fires the running time-out
+// rather than wait a minute for it.
+TEST_F(UpdaterTest, EndsAnUpdateThatGetsNoReplyWhenTheReplyTimeOutExpires)
+{
+    struct Case {
+        const char* scenario;
+        const char* waitingIn; // the status text while the reply is awaited
+        bool transferClientWaits;
+    } cases[] = {
+        {"no-reply-version", "Your current OS is v1.60.", false},
+        {"no-reply-xfr-data", "Sending update...", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Start(c.scenario);
+        PressUpdate();
+        ASSERT_TRUE(WaitForStatus(c.waitingIn));
+        Mirlo::Port::CTimeoutHandler* waiting = window->GetEngine();
+        if (c.transferClientWaits)
+            waiting = window->GetEngine()->GetTransferClient();
+        ASSERT_TRUE(waiting);
+        ASSERT_TRUE(PumpUntil([&] { return waiting->IsRunning(); }));
+        PumpFor(100ms); // an answer that came after all would stop it
+        ASSERT_TRUE(waiting->IsRunning());
+        EXPECT_TRUE(window->IsUpdateInProgress());
+
+        waiting->Stop();
+        waiting->Notify();
+
+        EXPECT_EQ(log.statuses.back(), "ERROR: Timeout: No reply from synth");
+        EXPECT_FALSE(window->IsUpdateInProgress());
+        EXPECT_FALSE(Button()->IsEnabled());
+    }
+}
+
+// Pulled out during the transfer, the instrument is lost and the update fails. The engine leaves
+// its failed state through a disconnection that follows the failure, so the user plugs the
+// instrument in, out and in again; the next update needs no reboot into update mode, where the
+// instrument still is.
+TEST_F(UpdaterTest, UpdatesTheLumaroAgainAfterItWasUnpluggedDuringTheTransfer)
+{
+    Start("unplug-in-transfer");
+    ASSERT_TRUE(Update());
+    EXPECT_EQ(log.statuses.back(), "ERROR: Lost contact with instrument");
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_EQ(InstalledOs(), kFactoryOs);
+
+    const int openings = portEvents.opened;
+    const int closings = portEvents.closed;
+    PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return portEvents.opened == openings + 1; }));
+    Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return portEvents.closed == closings + 1; }));
+    PlugIn();
+    const size_t reconnected = log.statuses.size();
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    EXPECT_EQ(log.StatusesSince(reconnected), Strings{"Your current OS is v1.60."});
+
+    const size_t pressed = log.statuses.size();
+    ASSERT_TRUE(Update());
+    EXPECT_EQ(log.StatusesSince(pressed), kRoadInUpdateMode);
+    EXPECT_EQ(InstalledOs(), kCarriedOs);
+    EXPECT_EQ(Button()->GetLabel(), "Done");
+}
+
+// Closing the window while an update runs asks first; No lets the update go on to its end, after
+// which closing asks nothing.
+TEST_F(UpdaterTest, AsksBeforeClosingDuringAnUpdate)
+{
+    Start();
+    CModalAnswers user({wxID_NO});
+    log.onStatus = [this](const std::string& text) {
+        if (text == "Freeing space for update...")
+            wxTheApp->CallAfter([this] { window->Close(); });
+    };
+    ASSERT_TRUE(Update());
+
+    ASSERT_EQ(user.Questions().size(), 1u);
+    EXPECT_EQ(user.Questions()[0].caption, "Kelvra Update Tool");
+    EXPECT_EQ(user.Questions()[0].message, "Update is in progress. Are you sure you want to quit?");
+    EXPECT_EQ(user.Questions()[0].style & (wxYES_NO | wxCANCEL), wxYES_NO);
+    EXPECT_EQ(log.statuses.back(), "Update completed successfully.");
+
+    EXPECT_TRUE(CloseWithin(2s));
+    EXPECT_EQ(user.Questions().size(), 1u);
+}
+
+// Quitting in the middle of an update leaves the instrument in its update mode: here it stopped
+// answering there. Started again, the program finds it in update mode and updates it without
+// rebooting it into update mode first.
+TEST_F(UpdaterTest, UpdatesALumaroThatIsAlreadyInUpdateMode)
+{
+    Start("no-reply-protocol");
+    CModalAnswers user({wxID_YES});
+    PressUpdate();
+    ASSERT_TRUE(PumpUntil([&] { return window->GetEngine()->GetState() == CUpdateEngine::kQueryProtocols; },
+                          kUpdateLimit));
+    EXPECT_TRUE(CloseWithin(2s));
+    ASSERT_EQ(user.Questions().size(), 1u);
+    EXPECT_EQ(RunMode(), Kesta::Protocol::Ctrl::kFirmwareUpdate);
+    EXPECT_EQ(Reboots(), 1u);
+
+    StartAgain();
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    EXPECT_EQ(log.statuses.back(), "Your current OS is v1.60.");
+    const size_t pressed = log.statuses.size();
+    ASSERT_TRUE(Update());
+    EXPECT_EQ(log.StatusesSince(pressed), kRoadInUpdateMode);
+    EXPECT_EQ(Reboots(), 2u);
+    EXPECT_EQ(InstalledOs(), kCarriedOs);
+}

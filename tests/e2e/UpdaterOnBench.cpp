@@ -1,0 +1,174 @@
+#include "tests/e2e/UpdaterOnBench.h"
+
+#include "usb/PortUSBEvents.h"
+#include "usb/USBEvents.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// The package that the build makes for the executables to carry.
+const std::vector<uint8_t>& CarriedPackage()
+{
+    static const std::vector<uint8_t> package = [] {
+        std::ifstream file(LUMARO_OS_PACKAGE, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    }();
+    return package;
+}
+
+} // namespace
+
+void CWindowLog::OnStatusText(const wxString& text)
+{
+    statuses.push_back(text.utf8_string());
+    if (onStatus)
+        onStatus(statuses.back());
+}
+
+CPortEventCount::CPortEventCount()
+{
+    wxEvtHandler::AddFilter(this);
+}
+
+CPortEventCount::~CPortEventCount()
+{
+    wxEvtHandler::RemoveFilter(this);
+}
+
+int CPortEventCount::FilterEvent(wxEvent& event)
+{
+    if (event.GetEventType() == Mirlo::Port::EVT_PORT_OPENED)
+        ++opened;
+    else if (event.GetEventType() == Mirlo::Port::EVT_PORT_CLOSED)
+        ++closed;
+    else if (event.GetEventType() == Mirlo::Port::EVT_PORT_ACCESS_DENIED)
+        ++accessDenied;
+    else if (event.GetEventType() == Mirlo::USB::EVT_USB_DEVICE_REMOVED)
+        ++devicesRemoved;
+    return Event_Skip;
+}
+
+UpdaterTest::~UpdaterTest()
+{
+    Close();
+    app.bench = nullptr;
+    app.watcher = nullptr;
+}
+
+void UpdaterTest::Start(const std::string& scenario, bool carriesPackage)
+{
+    Close();
+    package.reset();
+    if (carriesPackage) {
+        const std::vector<uint8_t>& bytes = CarriedPackage();
+        ASSERT_FALSE(bytes.empty()) << LUMARO_OS_PACKAGE;
+        package.emplace(std::initializer_list<Mirlo::Resources::Blob>{
+            {"BIN", 101, bytes.data(), bytes.data() + bytes.size()}});
+    }
+    bench = std::make_unique<CDemoBench>(*DemoLumaro(scenario, DemoTiming::Instant));
+    StartAgain();
+}
+
+void UpdaterTest::StartAgain()
+{
+    Close();
+    app.bench = bench.get();
+    app.watcher = &log;
+    app.ShowMainWindow();
+    window = app.lastWindow;
+}
+
+void UpdaterTest::Close()
+{
+    if (!window)
+        return;
+    window->Destroy();
+    EXPECT_TRUE(PumpUntil([&] { return !window; }));
+}
+
+bool UpdaterTest::CloseWithin(std::chrono::milliseconds time)
+{
+    window->Close();
+    return PumpUntil([&] { return !window; }, time);
+}
+
+bool UpdaterTest::WaitForStatus(const std::string& text, std::chrono::milliseconds limit)
+{
+    return PumpUntil([&] { return std::ranges::find(log.statuses, text) != log.statuses.end(); }, limit);
+}
+
+bool UpdaterTest::WaitUntilUpdateEnabled()
+{
+    return PumpUntil([&] { return window && Button()->IsEnabled(); }, kUpdateLimit);
+}
+
+void UpdaterTest::PressUpdate()
+{
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    ShowOnScreen(window);
+    Click(Button());
+    ASSERT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); })) << "the press did not arrive";
+}
+
+bool UpdaterTest::Update()
+{
+    PressUpdate();
+    return PumpUntil([&] { return !window->IsUpdateInProgress(); }, kUpdateLimit);
+}
+
+void UpdaterTest::PlugIn()
+{
+    bench->GetLumaro().Inspect([](Sim::CSimLumaro& lumaro) { lumaro.PlugIn(); });
+}
+
+void UpdaterTest::Unplug()
+{
+    bench->GetLumaro().Inspect([](Sim::CSimLumaro& lumaro) { lumaro.Unplug(); });
+}
+
+template <class Result> Result UpdaterTest::Inspect(const std::function<Result(const Sim::CSimLumaro&)>& look)
+{
+    Result result{};
+    bench->GetLumaro().Inspect([&](Sim::CSimLumaro& lumaro) { result = look(lumaro); });
+    return result;
+}
+
+Sim::FirmwareVersion UpdaterTest::InstalledOs()
+{
+    return Inspect<Sim::FirmwareVersion>([](const Sim::CSimLumaro& lumaro) { return lumaro.GetInstalledOs(); });
+}
+
+void UpdaterTest::Reconnect()
+{
+    const int removals = portEvents.devicesRemoved;
+    Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return portEvents.devicesRemoved > removals; }));
+    PlugIn();
+}
+
+uint8_t UpdaterTest::RunMode()
+{
+    return Inspect<uint8_t>([](const Sim::CSimLumaro& lumaro) { return lumaro.GetRunMode(); });
+}
+
+uint32_t UpdaterTest::Reboots()
+{
+    return Inspect<uint32_t>([](const Sim::CSimLumaro& lumaro) { return lumaro.GetRebootCount(); });
+}
+
+wxString UpdaterTest::OSLabel() const
+{
+    return dynamic_cast<wxStaticText*>(window->FindWindow(XRCID("ID_OS_STATIC_TEXT")))->GetLabel();
+}
+
+int UpdaterTest::ProgressBar() const
+{
+    return dynamic_cast<wxGauge*>(window->FindWindow(XRCID("ID_PROGRESS_BAR")))->GetValue();
+}

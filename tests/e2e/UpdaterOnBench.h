@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/Resources.h"
+#include "app/demo/DemoBench.h"
+#include "sim/SimLumaro.h"
+#include "tests/app/Gui.h"
+#include "tests/e2e/UpdaterTestApp.h"
+#include "usb/platform/sim/SimLumaroDevice.h"
+
+#include <gtest/gtest.h>
+#include <wx/eventfilter.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+// What the window showed, in order, and a hook for each status text as it appears.
+class CWindowLog : public IFrameWatcher {
+public:
+    void OnStatusText(const wxString& text) override;
+    void OnProgress(int value) override { progress.push_back(value); }
+
+    // The texts from that one on.
+    Strings StatusesSince(size_t first) const { return {statuses.begin() + static_cast<std::ptrdiff_t>(first), statuses.end()}; }
+
+    Strings statuses;
+    std::vector<int> progress;
+    std::function<void(const std::string&)> onStatus;
+};
+
+// Counts the port's announcements and the device news that reach the window, whoever handles
+// them.
+class CPortEventCount : public wxEventFilter {
+public:
+    CPortEventCount();
+    ~CPortEventCount() override;
+
+    int FilterEvent(wxEvent& event) override;
+
+    int opened = 0;
+    int closed = 0;
+    int accessDenied = 0;
+    int devicesRemoved = 0;
+};
+
+// The updater as a user meets it, on the demo's bench: the application's start-up makes the main
+// window, whose machinery finds the simulated Lumaro on the simulated bus; the test presses the
+// window's button with real input events and looks at the window and at the instrument.
+// Instruments answer at once; reboots keep them off the bus long enough for the device scan.
+class UpdaterTest : public testing::Test {
+protected:
+    static constexpr auto kUpdateLimit = 60s;
+
+    ~UpdaterTest() override;
+
+    // The program starts with the Lumaro of that scenario plugged in; without the package, it
+    // carries no "BIN" 101.
+    void Start(const std::string& scenario = "normal", bool carriesPackage = true);
+    // The program is started again, on the same bus.
+    void StartAgain();
+    // The window is asked to close (as by its close box); true when it is gone within the time.
+    bool CloseWithin(std::chrono::milliseconds time);
+
+    bool WaitForStatus(const std::string& text, std::chrono::milliseconds limit = kUpdateLimit);
+    bool WaitUntilUpdateEnabled();
+    // A real click on Update, which the window takes: its button goes disabled.
+    void PressUpdate();
+    // Presses Update and waits until the update has ended, either way.
+    bool Update();
+
+    // The cable.
+    void PlugIn();
+    void Unplug();
+    // Out until the computer has seen the instrument go, then in again.
+    void Reconnect();
+    Sim::FirmwareVersion InstalledOs();
+    uint8_t RunMode();
+    uint32_t Reboots();
+
+    wxButton* Button() const { return window->GetUpdateButton(); }
+    wxString OSLabel() const;
+    int ProgressBar() const;
+
+    CUpdaterTestApp& app = static_cast<CUpdaterTestApp&>(*wxTheApp);
+    CWindowLog log;
+    CPortEventCount portEvents;
+    std::unique_ptr<CDemoBench> bench;
+    std::optional<Mirlo::Resources::CRegistration> package;
+    wxWeakRef<CTestFrame> window;
+
+private:
+    void Close();
+    template <class Result> Result Inspect(const std::function<Result(const Sim::CSimLumaro&)>& look);
+};
