@@ -75,9 +75,11 @@ int32_t CUSBMan::WriteAsync(uint8_t slotIndex, const uint8_t* data, uint32_t siz
         throw XUSBException({USBResultCode::BulkWriteFailed, 0});
     USBDeviceSlot& slot = OpenSlot(slotIndex, USBResultCode::BulkWriteFailed);
 
-    // One asynchronous write at a time: the write buffer is that write's.
+    // One asynchronous write at a time: the write buffer is that write's. A frame often follows
+    // the previous one at once (a display update, then the next data block), so the wait ends
+    // when the worker clears the flag rather than at the next tick of a polling sleep.
     while (slot.writePending.exchange(true))
-        std::this_thread::sleep_for(1ms);
+        slot.writePending.wait(true);
     slot.writeTag = tag;
     const int32_t sequence = NextWriteSequence();
     slot.writeSequence = sequence;
@@ -103,6 +105,7 @@ void CUSBMan::OnWriteComplete(USBDeviceSlot& slot)
         slot.streamCallback->OnWriteDone(outcome, result.bytes, slot.writeTag, slot.writeSequence);
     }
     slot.writePending = false;
+    slot.writePending.notify_all();
 }
 
 uint32_t CUSBMan::WriteSync(uint8_t slotIndex, const uint8_t* data, uint32_t size)
