@@ -262,7 +262,8 @@ void CUSBMan::OnPostedMessage(uint32_t message, uintptr_t param)
 void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startReading)
 {
     USBDeviceSlot* slot = FindSlot(slotIndex);
-    if (slot == nullptr)
+    // An open slot keeps its stream: a second one would silence the first.
+    if (slot == nullptr || IsSlotOpen(*slot))
         Throw(USBResultCode::OpenFailed);
     slot->streamCallback = &callback;
 

@@ -81,7 +81,9 @@ public:
     // --- opening and closing ---
 
     // Opens the slot's device for the stream callback, and starts its first read when asked.
-    // Throws AlreadyOpened (the callback's factory has heard of it first) or OpenFailed.
+    // Throws AlreadyOpened when another application holds the device (the factory has heard of
+    // it first), OpenFailed (also for a slot outside the table or already open),
+    // DeviceNotSupported for a device of the older drivers, or the first read's failure.
     void OpenPort(uint8_t slot, IStreamCallback& callback, bool startReading);
     // Ends the slot's transfers and closes its device; nothing when it is not open.
     void ClosePort(uint8_t slot);

@@ -8,6 +8,9 @@
 #include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 
 #include <chrono>
 #include <memory>
@@ -19,6 +22,17 @@ using namespace std::chrono_literals;
 
 // A tenth of the real scan times.
 inline constexpr USB::ScanTiming kScaledScans{25ms, 100ms, 1000ms};
+
+// The GUI thread's event loop for a whole test. Workers wake it from their own threads at any
+// moment, so it must not come and go with each pump.
+class CTestEventLoop {
+public:
+    CTestEventLoop() : m_loop(wxTheApp->GetTraits()->CreateEventLoop()), m_active(m_loop.get()) {}
+
+private:
+    std::unique_ptr<wxEventLoopBase> m_loop;
+    wxEventLoopActivator m_active;
+};
 
 // A manager on the simulated bus, with what it reports recorded and its scans counted.
 class ManagerTest : public testing::Test {
@@ -57,6 +71,7 @@ protected:
         PumpEventsUntil([end] { return CScanCounter::Clock::now() >= end; }, time + 1s);
     }
 
+    CTestEventLoop loop;  // outlives the bus and the manager, whose threads wake it
     USB::Platform::CSimBus bus;
     CScanCounter services{bus, USB::Ids::kWinUsbInterfaceClass};
     CFactoryRecorder factory;

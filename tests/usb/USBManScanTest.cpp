@@ -18,6 +18,9 @@ using Kind = CFactoryRecorder::Kind;
 using Report = CFactoryRecorder::Report;
 using Platform::SimFault;
 
+// The toolkit's timers count whole milliseconds and may fire that much early.
+constexpr auto kTimerGrain = 1ms;
+
 std::shared_ptr<CSimIdentityDevice> Device(const std::string& serialNumber)
 {
     return std::make_shared<CSimIdentityDevice>(CSimIdentityDevice::Identity(serialNumber));
@@ -34,13 +37,14 @@ TEST_F(ManagerTest, ABurstOfBroadcastsCausesOneScanAfterTheLast)
 {
     MakeManager(ScanTiming{});  // the real 250 ms
     Plug(Device("1"));          // the first broadcast
+    auto last = CScanCounter::Clock::now();
     for (int i = 0; i < 9; ++i) {
         PumpFor(20ms);
+        last = CScanCounter::Clock::now();
         manager->OnDeviceChange();
     }
-    const auto last = CScanCounter::Clock::now();
     ASSERT_TRUE(PumpUntilScanned());
-    EXPECT_GE(services.Scans().front() - last, 250ms);
+    EXPECT_GE(services.Scans().front() - last, 250ms - kTimerGrain);
 
     PumpFor(400ms);
     EXPECT_EQ(services.Scans().size(), 1u);
@@ -173,7 +177,7 @@ TEST_F(ManagerTest, AfterResumeScansPeriodicallyThenOnceMoreThenOnlyAfterBroadca
             EXPECT_GE(since, kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1)) << i;
         }
     }
-    EXPECT_GE(scans.back() - resumed, kScaledScans.resumeLength + kScaledScans.settle)
+    EXPECT_GE(scans.back() - resumed, kScaledScans.resumeLength + kScaledScans.settle - kTimerGrain)
         << "the last scan comes a settle time after the resume mode ended";
     EXPECT_LT(scans[scans.size() - 2] - resumed,
               kScaledScans.resumeLength + kScaledScans.resumeInterval / 2)
@@ -189,10 +193,10 @@ TEST_F(ManagerTest, ABroadcastDuringResumeModeEndsThePeriodicScans)
 {
     manager->OnResume();
     ASSERT_TRUE(PumpUntilScanned());
-    manager->OnDeviceChange();
     const auto broadcast = CScanCounter::Clock::now();
+    manager->OnDeviceChange();
     ASSERT_TRUE(PumpUntilScanned());
-    EXPECT_GE(services.Scans().back() - broadcast, kScaledScans.settle);
+    EXPECT_GE(services.Scans().back() - broadcast, kScaledScans.settle - kTimerGrain);
     PumpFor(3 * kScaledScans.resumeInterval);
     EXPECT_EQ(services.Scans().size(), 2u);
 }

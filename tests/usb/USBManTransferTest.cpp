@@ -192,12 +192,22 @@ TEST_F(TransferTest, AnAsynchronousWriteTakesAtMostOneBufferFullAndOwnsACopy)
 
 TEST_F(TransferTest, CallsOnASlotThatCannotTakeThemAreRefused)
 {
-    const uint8_t slot = Arrive(std::make_shared<CSimIdentityDevice>());
+    auto device = std::make_shared<CSimIdentityDevice>();
+    const uint8_t slot = Arrive(device);
     manager->OpenPort(slot, stream, true);
     EXPECT_EQ(Thrown([&] { manager->ReadAsync(slot); }),
               (USBResult{USBResultCode::ReadAlreadyPending, 0}));
     EXPECT_EQ(GetResultText({USBResultCode::ReadAlreadyPending, 0}),
               "Unable to start an async bulk read: A read already sent out");
+    CStreamRecorder second;
+    EXPECT_EQ(Thrown([&] { manager->OpenPort(slot, second, true); }),
+              (USBResult{USBResultCode::OpenFailed, 0}));
+    EXPECT_TRUE(manager->IsOpen(slot));
+    EXPECT_FALSE(manager->GetDeviceInfo(slot)->busy);
+    device->Link().SendIn(CSimIdentityDevice::kInterruptIn, Bytes{9});
+    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.interrupts.empty(); }); }))
+        << "the slot still reports to its first stream";
+    EXPECT_TRUE(second.With([](auto& s) { return s.interrupts.empty(); }));
 
     const Bytes frame(18);
     for (const uint8_t notOpen : {uint8_t{3}, uint8_t{20}, uint8_t{0xFF}}) {
