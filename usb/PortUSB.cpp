@@ -143,12 +143,8 @@ void CPortUSB::OnDeviceBusy(CEvent& event)
 
 void CPortUSB::OnStreamData(CIOEvent& event)
 {
-    if (!IsFromStream(event))
+    if (!CheckTransfer(event))
         return;
-    if (event.GetResult().code != USBResultCode::Success) {
-        ReportUSBError(event.GetResult());
-        return;
-    }
     // One transfer is exactly one frame: OnFrame checks the length field against the bytes.
     const uint32_t bytes = event.GetData() != nullptr ? static_cast<uint32_t>(event.GetSize()) : 0;
     Kesta::CBitStreamI frame(event.GetData(), bytes * 8);
@@ -161,12 +157,8 @@ void CPortUSB::OnStreamData(CIOEvent& event)
 
 void CPortUSB::OnStreamWritten(CIOEvent& event)
 {
-    if (!IsFromStream(event))
+    if (!CheckTransfer(event))
         return;
-    if (event.GetResult().code != USBResultCode::Success) {
-        ReportUSBError(event.GetResult());
-        return;
-    }
     // The tag names the sender; one unregistered since is not called.
     auto* const sender = reinterpret_cast<CProtocolBase*>(static_cast<uintptr_t>(event.GetTag()));
     if (IsRegistered(sender))
@@ -175,8 +167,7 @@ void CPortUSB::OnStreamWritten(CIOEvent& event)
 
 void CPortUSB::OnStreamInterrupt(CIOEvent& event)
 {
-    if (IsFromStream(event) && event.GetResult().code != USBResultCode::Success)
-        ReportUSBError(event.GetResult());
+    CheckTransfer(event);  // the interrupt pipe carries nothing for the port
 }
 
 void CPortUSB::OnStreamError(CResultEvent& event)
@@ -213,6 +204,16 @@ void CPortUSB::OnRetryTimer(wxTimerEvent&)
 bool CPortUSB::IsFromStream(const CEvent& event) const
 {
     return m_stream != nullptr && event.GetSource() == m_stream.get();
+}
+
+bool CPortUSB::CheckTransfer(const CResultEvent& event)
+{
+    if (!IsFromStream(event))
+        return false;
+    if (event.GetResult().code == USBResultCode::Success)
+        return true;
+    ReportUSBError(event.GetResult());
+    return false;
 }
 
 // --- a device held by another application ---

@@ -74,6 +74,8 @@ private:
     // Whether the event comes from the stream the port holds now; a replaced stream's late news
     // concerns a device the port has let go.
     bool IsFromStream(const USB::CEvent& event) const;
+    // Whether the stream's transfer succeeded; a failure is reported to protocols and window.
+    bool CheckTransfer(const USB::CResultEvent& event);
     void RetryOpen();
     // Replaces the stream by a new one from the factory (none, with noWait and no device).
     void RecreateStream();
