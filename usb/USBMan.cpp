@@ -4,6 +4,7 @@
 #include "usb/USBCallbacks.h"
 #include "usb/USBDeviceClasses.h"
 #include "usb/USBException.h"
+#include "usb/platform/SystemErrorText.h"
 #include "usb/platform/USBServices.h"
 
 #include <algorithm>
@@ -173,6 +174,11 @@ void CUSBMan::AddDevices(const std::vector<USBDeviceEntry>& entries)
                                             {USBResultCode::AlreadyOpened, query.systemError});
             break;
         case QueryOutcome::NotSupported:
+            // A device node this user may not open is ours all the same, and the user can mend
+            // that: say so instead of waiting silently for an instrument that never comes.
+            if (Platform::IsAccessDenied(query.systemError))
+                m_factoryCallback.OnDeviceError(slot->index,
+                                                {USBResultCode::OpenFailed, query.systemError});
             break;
         }
     }

@@ -17,7 +17,11 @@ std::string GetResultText(const USBResult& result)
 {
     switch (result.code) {
     case USBResultCode::Success: return "Success";
-    case USBResultCode::OpenFailed: return WithSystemText("Unable to open device: ", result);
+    case USBResultCode::OpenFailed:
+        if (Platform::IsAccessDenied(result.systemError))
+            return WithSystemText("Unable to open device: ", result) + ". " +
+                   Platform::AccessDeniedAdvice();
+        return WithSystemText("Unable to open device: ", result);
     case USBResultCode::AlreadyOpened: return "Device already opened by another application";
     case USBResultCode::BulkReadCancelled: return "Bulk pipe read cancelled";
     case USBResultCode::BulkWriteCancelled: return "Bulk pipe write cancelled";

@@ -2,6 +2,7 @@
 #include "SimIdentityDevice.h"
 
 #include "usb/USBException.h"
+#include "usb/USBResult.h"
 #include "usb/platform/sim/SimFault.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,18 @@ TEST_F(ManagerTest, ADeviceHeldByAnotherApplicationIsReportedAndKeepsItsSlot)
               (std::vector<Report>{{Kind::DeviceError, 1, {USBResultCode::AlreadyOpened, EBUSY}}}));
     EXPECT_TRUE(manager->GetDeviceInfo(1)->busy);
     EXPECT_FALSE(manager->IsOpen(1));
+}
+
+TEST_F(ManagerTest, ADeviceNodeThisUserMayNotOpenIsReportedWithItsRemedy)
+{
+    const uint32_t port = Plug(Device("1"));
+    bus.InjectFault(port, SimFault::Open, EACCES);
+    ASSERT_TRUE(PumpUntilReports(1));
+    EXPECT_EQ(factory.Take(),
+              (std::vector<Report>{{Kind::DeviceError, 0, {USBResultCode::OpenFailed, EACCES}}}));
+    const std::string text = GetResultText({USBResultCode::OpenFailed, EACCES});
+    EXPECT_EQ(text.rfind("Unable to open device: ", 0), 0u) << text;
+    EXPECT_NE(text.find("70-lumaro-update.rules"), std::string::npos) << text;
 }
 
 TEST_F(ManagerTest, AnIncompleteDeviceKeepsItsSlotSilentlyOutsideResumeMode)
