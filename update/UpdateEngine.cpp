@@ -169,6 +169,8 @@ void CUpdateEngine::OnError(const PortError& error)
 
 void CUpdateEngine::OnConnected(uint16_t version, uint16_t build)
 {
+    if (m_state == kFailed && m_failedByLeaving)
+        m_state = kIdle;
     switch (m_state) {
     case kIdle:
         Prepare();
@@ -218,6 +220,7 @@ void CUpdateEngine::OnDisconnected()
             Fail(wxString::Format("ERROR: Lost contact with %s.", ProductName()));
         else
             Fail("ERROR: Lost contact with instrument");
+        m_failedByLeaving = true;
         return;
     }
 }
@@ -437,6 +440,7 @@ void CUpdateEngine::Fail(const wxString& message)
 {
     StopTimeout();
     m_state = kFailed;
+    m_failedByLeaving = false;
     if (!message.empty())
         m_progress.ShowMessage(message);
 }

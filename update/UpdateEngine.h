@@ -143,5 +143,8 @@ private:
     int m_rebootAttempts = 0;
     uint32_t m_itVersion = 1;
     bool m_displaySupported = false;
+    // The last failure was the instrument leaving: the disconnection that leaving Failed waits
+    // for has already happened, so its return starts afresh.
+    bool m_failedByLeaving = false;
     std::unique_ptr<CITProtocol> m_transfer;
 };

@@ -252,6 +252,27 @@ TEST_F(UpdateRoadTest, RecoversAfterAFailureWithoutASecondRebootIntoUpdateMode)
     EXPECT_EQ(FlashHead(), *package);
 }
 
+// Pulled out during the transfer, the instrument is lost; the failure came from its leaving, so
+// plugging it in again reads its versions again and the update can be run to its end.
+TEST_F(UpdateRoadTest, UpdatesAfterTheInstrumentWasLostAndPluggedInAgain)
+{
+    Connect(WithScenario("unplug-in-transfer"));
+    Update();
+    ASSERT_EQ(progress.status, "ERROR: Lost contact with instrument");
+    ASSERT_EQ(engine->GetState(), CUpdateEngine::kFailed);
+
+    progress.updateEnabled = false;
+    Instrument().PlugIn();
+    Run();
+    EXPECT_EQ(progress.updateEnabled, true);
+
+    progress.messages.clear();
+    Update();
+    EXPECT_EQ(progress.messages, Strings(kRoadMessages.begin() + 1, kRoadMessages.end()));
+    EXPECT_EQ(app.UpdatesDone(), 1);
+    EXPECT_EQ(FlashHead(), *package);
+}
+
 // Error 19 is what a bulk read reports when the instrument drops off the bus: expected while it
 // reboots, a failure during the transfer - after which the port's closing returns the engine to
 // idle without a word, and the next connection can update.

@@ -118,10 +118,9 @@ TEST_F(UpdateOverUSBTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
 }
 
 // Pulled out during the transfer, the instrument is lost: the update ends with its message and
-// nothing is left waiting. The engine leaves its failed state only through a disconnection that
-// follows the failure, so the user plugs the instrument in, out and in again; then the update
-// completes, without a second reboot into update mode.
-TEST_F(UpdateOverUSBTest, EndsAnUpdateWhoseInstrumentIsUnpluggedAndCompletesItLater)
+// nothing is left waiting. Plugged in again, its versions are read again, Update comes back, and
+// the update completes without a second reboot into update mode.
+TEST_F(UpdateOverUSBTest, EndsAnUpdateWhoseInstrumentIsUnpluggedAndCompletesItAfterReplug)
 {
     ASSERT_TRUE(Connect(WithScenario("unplug-in-transfer")));
     ASSERT_TRUE(Update());
@@ -133,24 +132,10 @@ TEST_F(UpdateOverUSBTest, EndsAnUpdateWhoseInstrumentIsUnpluggedAndCompletesItLa
     EXPECT_FALSE(engine.GetTransferClient()->IsRunning());
     EXPECT_FALSE(port.IsOpen());
 
-    const auto plugIn = [this](size_t openings) {
-        lumaros.back()->Inspect([](Sim::CSimLumaro& lumaro) { lumaro.PlugIn(); });
-        return WaitForWindow("opened:Lumaro", openings);
-    };
-    const auto unplug = [this](size_t closings) {
-        lumaros.back()->Inspect([](Sim::CSimLumaro& lumaro) { lumaro.Unplug(); });
-        return WaitForWindow("closed", closings);
-    };
     const size_t openings = window.Count("opened:Lumaro");
-    const size_t closings = window.Count("closed");
-    ASSERT_TRUE(plugIn(openings + 1));
-    EXPECT_TRUE(port.IsOpen());
-    EXPECT_FALSE(engine.StartUpdate(package.data(), static_cast<int>(package.size())));
-    EXPECT_EQ(progress.status, "Cannot process files if not idle.");
-
-    ASSERT_TRUE(unplug(closings + 1));
     progress.updateEnabled.reset();
-    ASSERT_TRUE(plugIn(openings + 2));
+    lumaros.back()->Inspect([](Sim::CSimLumaro& lumaro) { lumaro.PlugIn(); });
+    ASSERT_TRUE(WaitForWindow("opened:Lumaro", openings + 1));
     ASSERT_TRUE(PumpEventsUntil([this] { return progress.updateEnabled == true; }));
 
     ASSERT_TRUE(Update());
