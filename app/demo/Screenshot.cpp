@@ -1,19 +1,19 @@
 #include "app/demo/Screenshot.h"
 
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
-bool SaveScreenshot(const wxWindow& window, const wxString& path)
+bool SaveScreenshot(wxWindow& window, const wxString& path)
 {
-    const wxRect area = window.GetScreenRect();
-    wxBitmap shot(area.GetSize());
+    const wxSize size = window.GetSize();
+    wxBitmap shot(size);
     {
-        wxScreenDC screen;
+        wxWindowDC source(&window);
         wxMemoryDC copy(shot);
-        copy.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+        copy.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
     return shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
 }

@@ -2,6 +2,7 @@
 #include <wx/colour.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,7 +53,9 @@ std::filesystem::path Artifact(const char* name)
 TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
 {
     const std::filesystem::path shot = Artifact("demo-done.png");
-    const DemoRun run = RunDemo("--unattended --timing instant --screenshot " + shot.string());
+    const std::filesystem::path transferShot = Artifact("demo-transfer.png");
+    const DemoRun run = RunDemo("--unattended --timing instant --screenshot " + shot.string() +
+                                " --transfer-screenshot " + transferShot.string());
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, (std::vector<std::string>{"Please connect your Lumaro to the USB port.",
@@ -66,6 +69,13 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
     EXPECT_GT(image.GetHeight(), 200);
     // The panel's red, not an empty screen.
     EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)), wxColour("#b31515"));
+
+    // Each screenshot shows the window as it was then, not an earlier picture of it.
+    wxImage transfer;
+    ASSERT_TRUE(transfer.LoadFile(transferShot.string(), wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(transfer.GetSize(), image.GetSize());
+    const size_t bytes = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight()) * 3;
+    EXPECT_FALSE(std::equal(image.GetData(), image.GetData() + bytes, transfer.GetData()));
 }
 
 TEST(Demo, ExitsWithTheOutcome)
