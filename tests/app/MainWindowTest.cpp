@@ -195,42 +195,20 @@ TEST_F(MainWindow, DoneClosesTheWindowWithoutAQuestion)
     EXPECT_TRUE(ClosedWithin(2s));
 }
 
-TEST_F(MainWindow, AsksBeforeClosingOnlyWhileAnUpdateRuns)
+// Whether an update runs is the engine's to say; without an instrument pressing Update starts
+// none, so closing asks nothing. The question itself, with an update running, is tested end to
+// end against the simulated Lumaro.
+TEST_F(MainWindow, ClosesWithoutAQuestionWhenNoUpdateRuns)
 {
-    struct Case {
-        const char* name;
-        bool updating;
-        int answer; // wxID_NONE: no question expected
-        bool force;
-        bool closes;
-    } cases[] = {
-        {"idle", false, wxID_NONE, false, true},
-        {"yes", true, wxID_YES, false, true},
-        {"no", true, wxID_NO, false, false},
-        {"no, but the close cannot be refused", true, wxID_NO, true, true},
-        {"box dismissed", true, wxID_CANCEL, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!m_window)
-            Open();
-        if (c.updating)
+    for (const bool pressedUpdate : {false, true}) {
+        SCOPED_TRACE(pressedUpdate ? "after Update without an instrument" : "idle");
+        Open();
+        if (pressedUpdate)
             PressUpdate();
-        CModalAnswers user(c.answer == wxID_NONE ? std::deque<int>{} : std::deque<int>{c.answer});
-
-        m_window->Close(c.force);
-
-        EXPECT_EQ(ClosedWithin(c.closes ? 2s : 300ms), c.closes);
-        if (c.answer == wxID_NONE) {
-            EXPECT_TRUE(user.Questions().empty());
-            continue;
-        }
-        ASSERT_EQ(user.Questions().size(), 1u);
-        EXPECT_EQ(user.Questions()[0].caption, "Kelvra Update Tool");
-        EXPECT_EQ(user.Questions()[0].message, "Update is in progress. Are you sure you want to quit?");
-        EXPECT_EQ(user.Questions()[0].style & (wxYES_NO | wxCANCEL), wxYES_NO);
-        if (m_window)
-            Close();
+        CModalAnswers user;
+        m_window->Close(false);
+        EXPECT_TRUE(ClosedWithin(2s));
+        EXPECT_TRUE(user.Questions().empty());
     }
 }
 
