@@ -49,7 +49,8 @@ public:
     // The update was verified: the button reads "Done" and now closes the window.
     void OnUpdateDone();
     void AllowSystemSleep(bool allow);
-    // Between the press of Update and the update's end, either way.
+    // Whenever the engine is busy: from the press of Update to the update's end, either way, and
+    // while it reads the versions of an instrument that has just connected.
     bool IsUpdateInProgress() const;
 
     // The colour of a build label drawn straight on a panel of the given colour: a darker shade
