@@ -107,10 +107,9 @@ TEST_F(UpdaterTest, EndsAnUpdateThatGetsNoReplyWhenTheReplyTimeOutExpires)
     }
 }
 
-// Pulled out during the transfer, the instrument is lost and the update fails. The engine leaves
-// its failed state through a disconnection that follows the failure, so the user plugs the
-// instrument in, out and in again; the next update needs no reboot into update mode, where the
-// instrument still is.
+// Pulled out during the transfer, the instrument is lost and the update fails. Plugged in again,
+// it is read afresh and updated; the update needs no reboot into update mode, where the instrument
+// still is.
 TEST_F(UpdaterTest, UpdatesTheLumaroAgainAfterItWasUnpluggedDuringTheTransfer)
 {
     Start("unplug-in-transfer");
@@ -119,16 +118,10 @@ TEST_F(UpdaterTest, UpdatesTheLumaroAgainAfterItWasUnpluggedDuringTheTransfer)
     EXPECT_FALSE(Button()->IsEnabled());
     EXPECT_EQ(InstalledOs(), kFactoryOs);
 
-    const int openings = portEvents.opened;
-    const int closings = portEvents.closed;
+    const size_t replugged = log.statuses.size();
     PlugIn();
-    ASSERT_TRUE(PumpUntil([&] { return portEvents.opened == openings + 1; }));
-    Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return portEvents.closed == closings + 1; }));
-    PlugIn();
-    const size_t reconnected = log.statuses.size();
     ASSERT_TRUE(WaitUntilUpdateEnabled());
-    EXPECT_EQ(log.StatusesSince(reconnected), Strings{"Your current OS is v1.60."});
+    EXPECT_EQ(log.StatusesSince(replugged), Strings{"Your current OS is v1.60."});
 
     const size_t pressed = log.statuses.size();
     ASSERT_TRUE(Update());

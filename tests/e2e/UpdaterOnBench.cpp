@@ -44,11 +44,7 @@ CPortEventCount::~CPortEventCount()
 
 int CPortEventCount::FilterEvent(wxEvent& event)
 {
-    if (event.GetEventType() == Mirlo::Port::EVT_PORT_OPENED)
-        ++opened;
-    else if (event.GetEventType() == Mirlo::Port::EVT_PORT_CLOSED)
-        ++closed;
-    else if (event.GetEventType() == Mirlo::Port::EVT_PORT_ACCESS_DENIED)
+    if (event.GetEventType() == Mirlo::Port::EVT_PORT_ACCESS_DENIED)
         ++accessDenied;
     else if (event.GetEventType() == Mirlo::USB::EVT_USB_DEVICE_REMOVED)
         ++devicesRemoved;

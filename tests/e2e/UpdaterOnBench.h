@@ -35,8 +35,8 @@ public:
     std::function<void(const std::string&)> onStatus;
 };
 
-// Counts the port's announcements and the device news that reach the window, whoever handles
-// them.
+// Counts the busy-instrument announcements and the device removals that reach the window, whoever
+// handles them.
 class CPortEventCount : public wxEventFilter {
 public:
     CPortEventCount();
@@ -44,8 +44,6 @@ public:
 
     int FilterEvent(wxEvent& event) override;
 
-    int opened = 0;
-    int closed = 0;
     int accessDenied = 0;
     int devicesRemoved = 0;
 };
