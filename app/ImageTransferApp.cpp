@@ -2,6 +2,8 @@
 
 #include "app/Identity.h"
 #include "app/ImageTransferFrame.h"
+#include "app/PkexecLauncher.h"
+#include "drivertools/InfFolder.h"
 #include "usb/platform/libusb/LibusbServices.h"
 
 namespace {
@@ -50,4 +52,18 @@ Mirlo::USB::Platform::IUSBServices& CImageTransferApp::GetUSBServices()
     if (!m_usbServices)
         m_usbServices = std::make_unique<Mirlo::USB::Platform::CLibusbServices>();
     return *m_usbServices;
+}
+
+const DriverTools::IInfServices& CImageTransferApp::GetInstalledDrivers()
+{
+    if (!m_installedDrivers)
+        m_installedDrivers = std::make_unique<DriverTools::CInfFolder>();
+    return *m_installedDrivers;
+}
+
+IInstallerLauncher& CImageTransferApp::GetInstallerLauncher()
+{
+    if (!m_installerLauncher)
+        m_installerLauncher = std::make_unique<CPkexecLauncher>();
+    return *m_installerLauncher;
 }

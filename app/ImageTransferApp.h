@@ -8,6 +8,12 @@
 
 #include <memory>
 
+class IInstallerLauncher;
+
+namespace DriverTools {
+class IInfServices;
+}  // namespace DriverTools
+
 namespace Mirlo::USB::Platform {
 class IUSBServices;
 }  // namespace Mirlo::USB::Platform
@@ -27,6 +33,10 @@ public:
     // The USB services that the window's machinery runs on: the system's, made on first use.
     // They outlive every window.
     virtual Mirlo::USB::Platform::IUSBServices& GetUSBServices();
+    // The driver packages installed on the computer, for the start-up driver check: the system's.
+    virtual const DriverTools::IInfServices& GetInstalledDrivers();
+    // What starts the carried driver installer with administrator rights: the system's.
+    virtual IInstallerLauncher& GetInstallerLauncher();
 
 protected:
     // The start-up's own part: the main window, made, registered as the top window, shown and
@@ -38,4 +48,6 @@ private:
     // Not owned: the toolkit destroys top-level windows, and the reference then reads null.
     wxWeakRef<CImageTransferFrame> m_frame;
     std::unique_ptr<Mirlo::USB::Platform::IUSBServices> m_usbServices;
+    std::unique_ptr<DriverTools::IInfServices> m_installedDrivers;
+    std::unique_ptr<IInstallerLauncher> m_installerLauncher;
 };

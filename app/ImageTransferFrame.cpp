@@ -1,9 +1,11 @@
 #include "app/ImageTransferFrame.h"
 
+#include "app/DriverInstaller.h"
 #include "app/Identity.h"
 #include "app/ImageTransferApp.h"
 #include "app/Resources.h"
 #include "app/WindowRelay.h"
+#include "drivertools/DriverTools.h"
 #include "update/UpdateEngine.h"
 #include "usb/DeviceIds.h"
 #include "usb/Factory.h"
@@ -33,19 +35,20 @@ class myXRCPanel : public wxPanel {
 };
 wxIMPLEMENT_DYNAMIC_CLASS(myXRCPanel, wxPanel);
 
-wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
-    EVT_BUTTON(XRCID("ID_UPDATE_BUTTON"), CImageTransferFrame::OnUpdateButton)
-    EVT_CLOSE(CImageTransferFrame::OnClose)
-    EVT_MIRLO_USB_EVENT(Mirlo::USB::EVT_USB_FACTORY_ERROR, CImageTransferFrame::OnFactoryError)
-    EVT_MIRLO_PORT_EVENT_EX(Mirlo::Port::EVT_PORT_ACCESS_DENIED, CImageTransferFrame::OnAccessDenied)
-wxEND_EVENT_TABLE()
-
 namespace {
 
 constexpr int kProgressRange = 100;
+// The driver check runs once, this long after the window is built.
+constexpr int kStartupTimerId = 0;
+constexpr int kStartupDelayMs = 500;
 constexpr int kPackageResourceId = 101;
 constexpr char kPackageResourceType[] = "BIN";
 constexpr char kNoPackage[] = "ERROR: No OS resource! Please contact Kelvra Keyboards.";
+
+CImageTransferApp& Application()
+{
+    return dynamic_cast<CImageTransferApp&>(*wxApp::GetInstance());
+}
 
 wxIconBundle LoadAppIcon()
 {
@@ -57,9 +60,18 @@ wxIconBundle LoadAppIcon()
 
 } // namespace
 
+wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
+    EVT_TIMER(kStartupTimerId, CImageTransferFrame::OnStartupTimer)
+    EVT_BUTTON(XRCID("ID_UPDATE_BUTTON"), CImageTransferFrame::OnUpdateButton)
+    EVT_CLOSE(CImageTransferFrame::OnClose)
+    EVT_MIRLO_USB_EVENT(Mirlo::USB::EVT_USB_FACTORY_ERROR, CImageTransferFrame::OnFactoryError)
+    EVT_MIRLO_PORT_EVENT_EX(Mirlo::Port::EVT_PORT_ACCESS_DENIED, CImageTransferFrame::OnAccessDenied)
+wxEND_EVENT_TABLE()
+
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, wxDialogNameStr),
       m_sleepInhibitor(title.utf8_string()),
+      m_startupTimer(this, kStartupTimerId),
       m_usbEvents(std::make_unique<CWindowRelay>(*this))
 {
     wxPanel* panel = LoadLayout();
@@ -78,6 +90,7 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& p
 
     CreateUSBPort();
     CreateEngine();
+    m_startupTimer.StartOnce(kStartupDelayMs);
 }
 
 CImageTransferFrame::~CImageTransferFrame()
@@ -121,9 +134,8 @@ wxColour CImageTransferFrame::BuildLabelColour(const wxColour& panel)
 
 void CImageTransferFrame::CreateUSBPort()
 {
-    auto& application = dynamic_cast<CImageTransferApp&>(*wxApp::GetInstance());
     m_factory =
-        std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY, application.GetUSBServices());
+        std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY, Application().GetUSBServices());
 
     Mirlo::USB::USBDeviceFilter filter;
     filter.productIds = {Mirlo::USB::Ids::kLumaroProductId};
@@ -230,6 +242,38 @@ void CImageTransferFrame::AllowSystemSleep(bool allow)
 }
 
 // --- events ---
+
+void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
+{
+    // Installing tears the machinery down, which would cut off a running update and leave the
+    // instrument without an operating system: the offer waits until the engine is idle.
+    if (IsUpdateInProgress()) {
+        m_startupTimer.StartOnce(kStartupDelayMs);
+        return;
+    }
+    if (DriverTools::CompareDriverDate(kPackagedDriverDate, Application().GetInstalledDrivers()) !=
+        DriverTools::kResultDriverOlder)
+        return;
+
+    wxMessageDialog question(this,
+                             "It is recommended that you install the latest version of the Tevora USB Driver.\n\n"
+                             "Do you want to start the installation now?",
+                             GetTitle(), wxYES_NO | wxICON_INFORMATION);
+    if (question.ShowModal() != wxID_YES)
+        return;
+
+    if (m_port && m_port->IsOpen())
+        m_port->Close();
+    DeleteUpdateMachinery();
+    RunDriverInstaller(kDriverInstallerVersion);
+    CreateUSBPort();
+    CreateEngine();
+}
+
+void CImageTransferFrame::RunDriverInstaller(const wxString& version)
+{
+    RunCarriedDriverInstaller(version, Application().GetInstallerLauncher());
+}
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
 {

@@ -4,6 +4,7 @@
 #include "app/SleepInhibitor.h"
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,10 @@ class CFactory;
 // It owns the update machinery: the device factory on the application's USB services, the port
 // to the instrument, and the update engine, made in that order and deleted in the reverse one;
 // and it hands the engine the package that the executable carries.
+//
+// Half a second after start-up it compares the installed USB driver with the one it carries and,
+// when the installed one is older or missing, offers to install the carried one: the machinery
+// lets go of the instrument while the installer runs and is built anew after it.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size);
@@ -75,6 +80,10 @@ private:
     // Points the package at the executable's resource; false when it has none.
     bool MapPackage();
 
+    // Writes the carried driver installer, runs it with administrator rights and waits for it.
+    void RunDriverInstaller(const wxString& version);
+
+    void OnStartupTimer(wxTimerEvent& event);
     void OnUpdateButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnFactoryError(Mirlo::USB::CEvent& event);
@@ -87,6 +96,8 @@ private:
     wxButton* m_updateButton = nullptr;
     bool m_done = false;
     CSleepInhibitor m_sleepInhibitor;
+    // Fires once, for the driver check.
+    wxTimer m_startupTimer;
 
     // Where the factory's chain of device news ends: it hands them to this window.
     std::unique_ptr<CWindowRelay> m_usbEvents;

@@ -15,6 +15,7 @@ bool CDemoApp::OnInit()
     if (m_options.unattended)
         CUnattendedRun::ArmTimeLimit(m_options.timeLimitSeconds);
     m_bench = std::make_unique<CDemoBench>(*DemoLumaro(m_options.scenario, m_options.timing));
+    m_drivers = std::make_unique<CDemoDriverStore>(true);
     return CImageTransferApp::OnInit();
 }
 
@@ -27,6 +28,16 @@ int CDemoApp::OnRun()
 Mirlo::USB::Platform::IUSBServices& CDemoApp::GetUSBServices()
 {
     return m_bench->GetBus();
+}
+
+const DriverTools::IInfServices& CDemoApp::GetInstalledDrivers()
+{
+    return m_drivers->GetInstalledDrivers();
+}
+
+IInstallerLauncher& CDemoApp::GetInstallerLauncher()
+{
+    return *m_drivers;
 }
 
 CImageTransferFrame* CDemoApp::CreateMainWindow(const wxString& title)

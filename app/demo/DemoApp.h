@@ -2,6 +2,7 @@
 
 #include "app/ImageTransferApp.h"
 #include "app/demo/DemoBench.h"
+#include "app/demo/DemoDriverStore.h"
 #include "app/demo/DemoOptions.h"
 #include "app/demo/WatchedFrame.h"
 
@@ -10,7 +11,7 @@
 class CUnattendedRun;
 
 // The updater's application on the demo's bench: the same start-up and window, on a simulated bus
-// with one simulated Lumaro plugged in. It prints every text of the window's status line and,
+// with one simulated Lumaro plugged in, on a simulated computer that has the carried USB driver. It prints every text of the window's status line and,
 // unattended, lets a CUnattendedRun play the user.
 class CDemoApp : public CImageTransferApp, private IFrameWatcher {
 public:
@@ -23,6 +24,8 @@ public:
     int OnRun() override;
 
     Mirlo::USB::Platform::IUSBServices& GetUSBServices() override;
+    const DriverTools::IInfServices& GetInstalledDrivers() override;
+    IInstallerLauncher& GetInstallerLauncher() override;
 
 protected:
     CImageTransferFrame* CreateMainWindow(const wxString& title) override;
@@ -33,5 +36,6 @@ private:
 
     const DemoOptions m_options;
     std::unique_ptr<CDemoBench> m_bench;
+    std::unique_ptr<CDemoDriverStore> m_drivers;
     std::unique_ptr<CUnattendedRun> m_run;
 };

@@ -23,6 +23,12 @@ void CWatchedFrame::SetStatusText(const wxString& text)
     m_watcher.OnStatusText(text);
 }
 
+void CWatchedFrame::SetOSText(const wxString& text)
+{
+    CImageTransferFrame::SetOSText(text);
+    m_watcher.OnOSText(text);
+}
+
 wxString CWatchedFrame::GetStatusText() const
 {
     const auto* status = dynamic_cast<wxStaticText*>(FindWindow(XRCID("ID_STATIC_TEXT")));

@@ -9,19 +9,21 @@ class IFrameWatcher {
 public:
     virtual void OnStatusText(const wxString& text) = 0;
     virtual void OnProgress(int value) = 0;
+    virtual void OnOSText(const wxString&) {}
 
 protected:
     ~IFrameWatcher() = default;
 };
 
-// The updater's main window, unchanged, telling a watcher each text of its status line and each
-// value of its progress bar. The text that the window starts with is told once it is built.
+// The updater's main window, unchanged, telling a watcher each text of its status line and of its
+// OS version label, and each value of its progress bar. The text that the window starts with is told once it is built.
 class CWatchedFrame : public CImageTransferFrame {
 public:
     CWatchedFrame(const wxString& title, IFrameWatcher& watcher);
 
     void SetProgress(int value) override;
     void SetStatusText(const wxString& text) override;
+    void SetOSText(const wxString& text) override;
 
     wxString GetStatusText() const;
     wxButton* GetUpdateButton() const;

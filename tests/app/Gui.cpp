@@ -57,6 +57,8 @@ int CModalAnswers::Enter(wxDialog* dialog)
     const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
     m_questions.push_back({dialog->GetTitle().utf8_string(), box ? box->GetMessage().utf8_string() : std::string(),
                            box ? box->GetMessageDialogStyle() : 0});
+    if (onQuestion)
+        onQuestion(m_questions.back());
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected dialog \"" << m_questions.back().caption << "\": " << m_questions.back().message;
         return wxID_CANCEL;

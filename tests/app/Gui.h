@@ -33,6 +33,9 @@ public:
 
     const std::vector<Question>& Questions() const { return m_questions; }
 
+    // Told of each dialog as it comes, before it is answered.
+    std::function<void(const Question&)> onQuestion;
+
 protected:
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog*) override {}

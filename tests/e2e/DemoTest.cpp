@@ -17,7 +17,9 @@ namespace {
 
 struct DemoRun {
     int exitCode = -1;
-    std::vector<std::string> lines; // standard output
+    // Standard output: the status line's texts, and apart from them the driver check's diagnostics.
+    std::vector<std::string> lines;
+    std::vector<std::string> driverCheck;
 };
 
 DemoRun RunDemo(const std::string& arguments)
@@ -32,7 +34,7 @@ DemoRun RunDemo(const std::string& arguments)
             line += static_cast<char>(c);
             continue;
         }
-        run.lines.push_back(line);
+        (line.starts_with("Installed version of ") ? run.driverCheck : run.lines).push_back(line);
         line.clear();
     }
     const int status = pclose(output);
@@ -63,6 +65,9 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
                                                    "Freeing space for update...", "Sending update...",
                                                    "Restarting...", "Waiting for reboot to complete...",
                                                    "Update completed successfully."}));
+    // The simulated computer has the carried driver: checked once, nothing offered.
+    EXPECT_EQ(run.driverCheck, std::vector<std::string>{
+                                   "Installed version of tevorawinusb.inf: 03-09-2024, Packaged version: 03-09-2024"});
     wxImage image;
     ASSERT_TRUE(image.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
     EXPECT_GT(image.GetWidth(), 400);

@@ -56,6 +56,8 @@ UpdaterTest::~UpdaterTest()
     Close();
     app.bench = nullptr;
     app.watcher = nullptr;
+    app.drivers = nullptr;
+    app.launcher = nullptr;
 }
 
 void UpdaterTest::Start(const std::string& scenario, bool carriesPackage)
@@ -69,6 +71,8 @@ void UpdaterTest::Start(const std::string& scenario, bool carriesPackage)
             {"BIN", 101, bytes.data(), bytes.data() + bytes.size()}});
     }
     bench = std::make_unique<CDemoBench>(*DemoLumaro(scenario, DemoTiming::Instant));
+    if (!drivers)
+        drivers.emplace(true);
     StartAgain();
 }
 
@@ -77,6 +81,9 @@ void UpdaterTest::StartAgain()
     Close();
     app.bench = bench.get();
     app.watcher = &log;
+    app.drivers = &*drivers;
+    if (!app.launcher)
+        app.launcher = &*drivers;
     app.ShowMainWindow();
     window = app.lastWindow;
 }

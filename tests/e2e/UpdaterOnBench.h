@@ -2,6 +2,7 @@
 
 #include "app/Resources.h"
 #include "app/demo/DemoBench.h"
+#include "app/demo/DemoDriverStore.h"
 #include "sim/SimLumaro.h"
 #include "tests/app/Gui.h"
 #include "tests/e2e/UpdaterTestApp.h"
@@ -26,11 +27,13 @@ class CWindowLog : public IFrameWatcher {
 public:
     void OnStatusText(const wxString& text) override;
     void OnProgress(int value) override { progress.push_back(value); }
+    void OnOSText(const wxString& text) override { osTexts.push_back(text.utf8_string()); }
 
     // The texts from that one on.
     Strings StatusesSince(size_t first) const { return {statuses.begin() + static_cast<std::ptrdiff_t>(first), statuses.end()}; }
 
     Strings statuses;
+    Strings osTexts;
     std::vector<int> progress;
     std::function<void(const std::string&)> onStatus;
 };
@@ -58,8 +61,8 @@ protected:
 
     ~UpdaterTest() override;
 
-    // The program starts with the Lumaro of that scenario plugged in; without the package, it
-    // carries no "BIN" 101.
+    // The program starts with the Lumaro of that scenario plugged in, on a computer that has the
+    // carried USB driver unless drivers was set before; without the package, it carries no "BIN" 101.
     void Start(const std::string& scenario = "normal", bool carriesPackage = true);
     // The program is started again, on the same bus.
     void StartAgain();
@@ -90,6 +93,7 @@ protected:
     CWindowLog log;
     CPortEventCount portEvents;
     std::unique_ptr<CDemoBench> bench;
+    std::optional<CDemoDriverStore> drivers;
     std::optional<Mirlo::Resources::CRegistration> package;
     wxWeakRef<CTestFrame> window;
 

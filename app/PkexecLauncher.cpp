@@ -1,0 +1,25 @@
+#include "app/PkexecLauncher.h"
+
+#include "app/ChildProcess.h"
+
+#include <system_error>
+#include <utility>
+
+CPkexecLauncher::CPkexecLauncher(std::filesystem::path elevator) : m_elevator(std::move(elevator))
+{
+}
+
+std::filesystem::path CPkexecLauncher::CreatePrivateFolder()
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path() : ::CreatePrivateFolder(temporary, "lumaro-driver-");
+}
+
+void CPkexecLauncher::RunElevatedAndWait(const std::filesystem::path& installer,
+                                         const std::filesystem::path& workingFolder)
+{
+    // pkexec ends with 126 when the user declines and 127 when authorisation fails: neither is
+    // told, as the installer's own result is not.
+    RunAndWait({m_elevator.string(), installer.string()}, workingFolder);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/InstallerLauncher.h"
+
+#include <filesystem>
+
+// The installer launch on Linux: a private folder in the user's temporary folder, and polkit's
+// pkexec, which asks for an administrator's password and runs the installer as root.
+class CPkexecLauncher : public IInstallerLauncher {
+public:
+    // elevator: the program that runs its argument with administrator rights.
+    explicit CPkexecLauncher(std::filesystem::path elevator = "/usr/bin/pkexec");
+
+    std::filesystem::path CreatePrivateFolder() override;
+    void RunElevatedAndWait(const std::filesystem::path& installer,
+                            const std::filesystem::path& workingFolder) override;
+
+private:
+    std::filesystem::path m_elevator;
+};

@@ -1,0 +1,46 @@
+#include "app/demo/DemoDriverStore.h"
+
+#include "app/ChildProcess.h"
+#include "app/DriverInstaller.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path CreateRoot()
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::filesystem::path root = error ? std::filesystem::path() : ::CreatePrivateFolder(temporary, "lumaro-demo-computer-");
+    if (root.empty())
+        throw std::runtime_error("no folder for the simulated computer's drivers");
+    return root;
+}
+
+} // namespace
+
+CDemoDriverStore::CDemoDriverStore(bool installed)
+    : m_root(CreateRoot()),
+      m_infFolder(m_root / std::filesystem::path(DriverTools::kSystemInfFolder).relative_path())
+{
+    if (installed)
+        RunCarriedDriverInstaller(kDriverInstallerVersion, *this);
+}
+
+CDemoDriverStore::~CDemoDriverStore()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+std::filesystem::path CDemoDriverStore::CreatePrivateFolder()
+{
+    return ::CreatePrivateFolder(m_root, "installer-");
+}
+
+void CDemoDriverStore::RunElevatedAndWait(const std::filesystem::path& installer,
+                                          const std::filesystem::path& workingFolder)
+{
+    RunAndWait({installer.string(), m_root.string()}, workingFolder);
+}

@@ -1,0 +1,88 @@
+#include "app/DriverInstaller.h"
+#include "app/demo/DemoDriverStore.h"
+#include "drivertools/DriverTools.h"
+#include "drivertools/InfFolder.h"
+#include "usb/DeviceIds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+// The installer that the program carries, run as the user into a folder that stands for the
+// system's root (as the demo's driver store runs it): what it installs is what the driver check and
+// udev read.
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+fs::path InfFolderOf(const CDemoDriverStore& store)
+{
+    return store.GetRoot() / fs::path(DriverTools::kSystemInfFolder).relative_path();
+}
+
+std::set<std::string> FilesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+int CheckDriver(const CDemoDriverStore& store)
+{
+    return DriverTools::CompareDriverDate(kPackagedDriverDate, store.GetInstalledDrivers());
+}
+
+} // namespace
+
+TEST(CarriedDriver, InstallsTheDriverThatTheCheckFindsCurrentAndTheUdevRule)
+{
+    CDemoDriverStore store(false);
+    EXPECT_EQ(CheckDriver(store), DriverTools::kResultDriverOlder);
+
+    RunCarriedDriverInstaller(kDriverInstallerVersion, store);
+
+    EXPECT_EQ(CheckDriver(store), DriverTools::kResultDriverCurrent);
+    const fs::path infFolder = InfFolderOf(store);
+    EXPECT_EQ(FilesIn(infFolder), (std::set<std::string>{"oem0.inf", "oem0.origin"}));
+    EXPECT_EQ(ReadFile(infFolder / "oem0.origin"), "tevorawinusb.inf\n");
+    EXPECT_NE(ReadFile(infFolder / "oem0.inf").find("DriverVer   = 09/03/2024,4.08.0.0"), std::string::npos);
+
+    const std::string rule = ReadFile(store.GetRoot() / "etc/udev/rules.d/70-lumaro-update.rules");
+    char ids[80];
+    std::snprintf(ids, sizeof ids, R"(ATTR{idVendor}=="%04x", ATTR{idProduct}=="%04x", TAG+="uaccess")",
+                  unsigned{Mirlo::USB::Ids::kVendorId}, unsigned{Mirlo::USB::Ids::kLumaroProductId});
+    EXPECT_NE(rule.find(ids), std::string::npos) << rule;
+    // Nothing of the run is left but what it installed.
+    EXPECT_EQ(FilesIn(store.GetRoot()), (std::set<std::string>{"etc", "var"}));
+}
+
+TEST(CarriedDriver, KeepsItsCopyOnReinstallingAndLeavesOtherDriversAlone)
+{
+    CDemoDriverStore store(false);
+    const fs::path infFolder = InfFolderOf(store);
+    fs::create_directories(infFolder);
+    const std::string other = "[Version]\nDriverVer = 01/01/2030,1.0.0.0\n";
+    std::ofstream(infFolder / "oem0.inf") << other;
+    std::ofstream(infFolder / "oem0.origin") << "otherdriver.inf\n";
+
+    RunCarriedDriverInstaller(kDriverInstallerVersion, store);
+    RunCarriedDriverInstaller(kDriverInstallerVersion, store);
+
+    EXPECT_EQ(FilesIn(infFolder), (std::set<std::string>{"oem0.inf", "oem0.origin", "oem1.inf", "oem1.origin"}));
+    EXPECT_EQ(ReadFile(infFolder / "oem0.inf"), other);
+    EXPECT_EQ(ReadFile(infFolder / "oem1.origin"), "tevorawinusb.inf\n");
+    EXPECT_EQ(CheckDriver(store), DriverTools::kResultDriverCurrent);
+}

@@ -1,0 +1,46 @@
+#include "tests/app/GuiTestMain.h"
+
+#include "app/ImageTransferApp.h"
+
+#include <gtest/gtest.h>
+#include <wx/debug.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << function << ": " << condition << " "
+                                          << message;
+}
+
+} // namespace
+
+int RunGuiTests(int argc, char** argv, const std::function<CImageTransferApp*()>& makeApplication)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+
+    // Never take locks from the real system bus of the machine that runs the tests.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lumaro-tests", 1);
+    // A virtual display has no accessibility bus: the toolkit need not look for one.
+    setenv("NO_AT_BRIDGE", "1", 1);
+
+    CImageTransferApp* app = makeApplication();
+    wxApp::SetInstance(app);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "The GUI toolkit did not start: is DISPLAY set to a running X server?\n");
+        return 1;
+    }
+    wxSetAssertHandler(FailOnAssert);
+    app->Mirlo::CApplication::OnInit();
+
+    const int result = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return result;
+}
