@@ -185,3 +185,28 @@ TEST_F(DriverOfferTest, WaitsForARunningUpdateToEnd)
     EXPECT_FALSE(updatingWhenAsked);
     EXPECT_EQ(shownWhenAsked, "Update completed successfully.");
 }
+
+// The installer could not be written, or the user declined the administrator's password: nothing
+// is shown, and the window finds the Lumaro again all the same.
+TEST_F(DriverOfferTest, AFailedInstallationShowsNothingAndConnectsAgain)
+{
+    class CNoFolder : public IInstallerLauncher {
+    public:
+        std::filesystem::path CreatePrivateFolder() override { return {}; }
+        void RunElevatedAndWait(const std::filesystem::path&, const std::filesystem::path&) override { ++runs; }
+        int runs = 0;
+    } noFolder;
+    StartConnectedThenLoseTheDriver();
+    app.launcher = &noFolder;
+    const size_t shown = log.statuses.size();
+
+    CModalAnswers user({wxID_YES});
+    FireStartupTimer();
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    EXPECT_EQ(noFolder.runs, 0);
+    EXPECT_EQ(user.Questions().size(), 1u);
+    EXPECT_EQ(log.StatusesSince(shown), (Strings{"Lumaro disconnected.", "Please connect your Lumaro to the USB port.",
+                                                 "Your current OS is v1.60."}));
+    EXPECT_EQ(DriverTools::CompareDriverDate(kPackagedDriverDate, withoutDriver.GetInstalledDrivers()),
+              DriverTools::kResultDriverOlder);
+}
