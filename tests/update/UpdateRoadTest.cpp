@@ -1,4 +1,4 @@
-#include "sim/Scenario.h"
+#include "sim/Config.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/ITProtocol.h"
 
@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,9 @@ const Strings kRoadMessages = {"Rebooting to update mode...", "Freeing space for
 
 Sim::Config WithScenario(const char* name)
 {
-    const Sim::NamedScenario* named = Sim::FindScenario(name);
-    EXPECT_NE(named, nullptr) << name;
-    Sim::Config config;
-    if (named != nullptr)
-        config.scenario = named->scenario;
-    return config;
+    const std::optional<Sim::Config> config = Sim::ConfigForScenario(name);
+    EXPECT_TRUE(config) << name;
+    return config.value_or(Sim::Config{});
 }
 
 class UpdateRoadTest : public UpdateTest {};
