@@ -96,7 +96,7 @@ private:
     wxButton* m_updateButton = nullptr;
     bool m_done = false;
     CSleepInhibitor m_sleepInhibitor;
-    // Fires once, for the driver check.
+    // For the driver check: fires once, and again each time it finds an update running.
     wxTimer m_startupTimer;
 
     // Where the factory's chain of device news ends: it hands them to this window.
