@@ -25,7 +25,14 @@ struct DemoRun {
 DemoRun RunDemo(const std::string& arguments)
 {
     DemoRun run;
-    FILE* output = popen((std::string(LUMARO_DEMO) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    // The demo's simulated computer lives in the temporary folder; a run that its time limit ends
+    // cannot remove it, so each run gets a temporary folder of its own, removed here.
+    const std::filesystem::path temporary = std::filesystem::path(LUMARO_TEST_ARTIFACTS) / "demo-tmp";
+    std::filesystem::remove_all(temporary);
+    std::filesystem::create_directories(temporary);
+    const std::string command =
+        "TMPDIR='" + temporary.string() + "' " + LUMARO_DEMO + " " + arguments + " 2>/dev/null";
+    FILE* output = popen(command.c_str(), "r");
     if (output == nullptr)
         return run;
     std::string line;
@@ -39,6 +46,7 @@ DemoRun RunDemo(const std::string& arguments)
     }
     const int status = pclose(output);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::remove_all(temporary);
     return run;
 }
 
