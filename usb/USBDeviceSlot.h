@@ -38,7 +38,7 @@ struct WinUSBInterface {
 // One entry of the manager's fixed slot table. A slot is free while its path is empty, occupied
 // once a scan gave it a device, and open between OpenPort and ClosePort. Its index never changes.
 //
-// Shared with worker threads: the three atomic flags; the buffers, the write tag and sequence
+// Shared with worker threads: the four atomic flags; the buffers, the write tag and sequence
 // under the rules of the flags (a worker touches them only while the matching transfer is
 // pending); the stream callback and the open interface, which do not change while the device is
 // open. Everything else belongs to the GUI thread.
@@ -64,6 +64,8 @@ struct USBDeviceSlot {
     std::atomic<bool> readPending{false};
     std::atomic<bool> writePending{false};
     std::atomic<bool> closing{false};
+    // While closing: the last read brought the answer to the wake frame.
+    std::atomic<bool> wakeAnswered{false};
     std::array<uint8_t, kInterruptBufferSize> interruptBuffer{};
     std::vector<uint8_t> readBuffer = std::vector<uint8_t>(kBufferSize);
     std::vector<uint8_t> writeBuffer = std::vector<uint8_t>(kBufferSize);

@@ -355,8 +355,7 @@ void CUSBMan::ClosePort(uint8_t slotIndex)
     if (slot == nullptr || !IsSlotOpen(*slot))
         return;
     slot->closing = true;
-    if (slot->readPending || slot->writePending)
-        CancelTransfers(slotIndex);
+    CancelTransfers(slotIndex);
     CloseWinUSB(*slot);
     slot->opened = false;
     slot->readPending = false;

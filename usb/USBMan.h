@@ -97,7 +97,8 @@ public:
     int32_t WriteAsync(uint8_t slot, const uint8_t* data, uint32_t size, uint64_t tag);
     // Writes from the caller's buffer and returns the bytes written. Throws BulkWriteFailed.
     uint32_t WriteSync(uint8_t slot, const uint8_t* data, uint32_t size);
-    // Ends the transfers still pending on a slot that is closing.
+    // Ends the transfers still pending on a slot that is closing, and swallows the answers that
+    // the device still owes.
     void CancelTransfers(uint8_t slot);
 
     // --- the message window ---
@@ -120,6 +121,8 @@ private:
 
     void OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfaceHandle> handle);
     void CloseWinUSB(USBDeviceSlot& slot);
+    // Starts one more bulk read on a closing slot, whose worker swallows it; false if it cannot start.
+    static bool ReadWhileClosing(USBDeviceSlot& slot);
 
     // The worker of one open WinUSB slot, and what it does with each completion.
     void DevicePipeThread(USBDeviceSlot& slot);

@@ -53,15 +53,26 @@ void CUSBMan::ReadAsync(uint8_t slotIndex)
 
 void CUSBMan::OnReadComplete(USBDeviceSlot& slot)
 {
-    slot.readPending = false;
+    // The read stays pending until its buffer and transfer are done with: a closing slot may
+    // start the next read from another thread as soon as it is not.
     const TransferResult result = slot.winusb->readTransfer->GetResult();
+    if (slot.closing) {
+        // Swallowed; closing reads until the wake frame's answer has come.
+        slot.wakeAnswered = result.Succeeded() && result.bytes <= slot.readBuffer.size() &&
+                            WakeFrame::IsAnswer(std::span(slot.readBuffer.data(), result.bytes));
+        slot.readPending = false;
+        return;
+    }
     // A failed read ends reading on the slot without a word: the device has gone, as a rule, and
     // the next scan says so.
-    if (slot.closing || !result.Succeeded())
+    if (!result.Succeeded()) {
+        slot.readPending = false;
         return;
+    }
     if (result.bytes > 0)
         slot.streamCallback->OnReadData({USBResultCode::Success, 0}, slot.readBuffer.data(),
                                         result.bytes);
+    slot.readPending = false;
     // The next read starts on the GUI thread, after this one's data has been taken.
     if (const int32_t error = m_window->Post(kRearmReadMessage, slot.index))
         slot.streamCallback->OnStreamError({USBResultCode::PostMessageFailed, error});
@@ -135,20 +146,39 @@ void CUSBMan::CancelTransfers(uint8_t slotIndex)
     WinUSBInterface& device = *slot->winusb;
     if (slot->writePending)
         device.handle->AbortPipe(device.bulkOutPipe);  // a device that has gone cannot be aborted
-    if (!slot->readPending)
-        return;
 
-    // A bulk read cannot be taken back on every system, so the device is asked something that it
-    // answers: the answer ends the read, and the closing slot swallows it.
+    // The device may still owe answers to requests in hand (an erase, a data block), whether or
+    // not a read waits for them; the next session must not find them and take them for answers to
+    // its own questions. So the device is asked something that it answers after all it owes, and
+    // the closing slot reads, swallowing what comes, until that answer has come. This also ends a
+    // pending bulk read, which cannot be taken back on every system.
     try {
+        slot->wakeAnswered = false;
+        if (!slot->readPending && !ReadWhileClosing(*slot))
+            return;
         const WakeFrame wake;
         if (WriteSync(slotIndex, wake.Data(), wake.Size()) != wake.Size())
             return;
-        for (int poll = 0; slot->readPending && poll < kWakePolls; ++poll)
+        for (int poll = 0; poll < kWakePolls; ++poll) {
+            if (!slot->readPending && (slot->wakeAnswered || !ReadWhileClosing(*slot)))
+                return;
             std::this_thread::sleep_for(kWakePoll);
+        }
     } catch (const XUSBException&) {
         // The device has gone: nothing will answer, and nothing is waiting for it.
     }
+}
+
+bool CUSBMan::ReadWhileClosing(USBDeviceSlot& slot)
+{
+    slot.readPending = true;
+    WinUSBInterface& device = *slot.winusb;
+    device.readEvent.Reset();
+    if (device.readTransfer->Read(device.bulkInPipe, slot.readBuffer) != 0) {
+        slot.readPending = false;
+        return false;
+    }
+    return true;
 }
 
 // --- the worker ---

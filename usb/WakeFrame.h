@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace Mirlo::USB {
 
@@ -11,6 +12,10 @@ namespace Mirlo::USB {
 class WakeFrame {
 public:
     WakeFrame();
+
+    // Whether a frame read from the device is the answer to this query: a whole, intact Ctrl
+    // version reply.
+    static bool IsAnswer(std::span<const uint8_t> frame);
 
     const uint8_t* Data() const { return m_buffer.data(); }
     uint32_t Size() const { return m_size; }

@@ -176,3 +176,29 @@ TEST_F(UpdaterTest, UpdatesALumaroThatIsAlreadyInUpdateMode)
     EXPECT_EQ(Reboots(), 2u);
     EXPECT_EQ(InstalledOs(), kCarriedOs);
 }
+
+// Quitting while the Lumaro erases: it finishes the sector it is on and answers the query with which
+// the closing program ended its pending read. Started again, the program must not take that late
+// answer for one to its own questions.
+TEST_F(UpdaterTest, StartedAgainAfterQuittingInTheEraseUpdatesTheLumaro)
+{
+    timing = DemoTiming::Realistic;
+    Start();
+    CModalAnswers user({wxID_YES});
+    log.onStatus = [this](const std::string& text) {
+        if (text == "Freeing space for update...")
+            wxTheApp->CallAfter([this] { window->Close(); });
+    };
+    PressUpdate();
+    ASSERT_TRUE(PumpUntil([&] { return !window; }, kUpdateLimit));
+    log.onStatus = nullptr;
+    EXPECT_EQ(RunMode(), Kesta::Protocol::Ctrl::kFirmwareUpdate);
+
+    StartAgain();
+    ASSERT_TRUE(WaitUntilUpdateEnabled()) << testing::PrintToString(log.statuses);
+    EXPECT_EQ(log.statuses.back(), "Your current OS is v1.60.");
+    const size_t pressed = log.statuses.size();
+    ASSERT_TRUE(Update());
+    EXPECT_EQ(log.StatusesSince(pressed), kRoadInUpdateMode);
+    EXPECT_EQ(InstalledOs(), kCarriedOs);
+}

@@ -70,7 +70,7 @@ void UpdaterTest::Start(const std::string& scenario, bool carriesPackage)
         package.emplace(std::initializer_list<Mirlo::Resources::Blob>{
             {"BIN", 101, bytes.data(), bytes.data() + bytes.size()}});
     }
-    bench = std::make_unique<CDemoBench>(*DemoLumaro(scenario, DemoTiming::Instant));
+    bench = std::make_unique<CDemoBench>(*DemoLumaro(scenario, timing));
     if (!drivers)
         drivers.emplace(true);
     StartAgain();

@@ -92,6 +92,8 @@ protected:
     CUpdaterTestApp& app = static_cast<CUpdaterTestApp&>(*wxTheApp);
     CWindowLog log;
     CPortEventCount portEvents;
+    // How fast the Lumaro of the next Start works.
+    DemoTiming timing = DemoTiming::Instant;
     std::unique_ptr<CDemoBench> bench;
     std::optional<CDemoDriverStore> drivers;
     std::optional<Mirlo::Resources::CRegistration> package;

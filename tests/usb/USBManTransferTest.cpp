@@ -29,6 +29,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kCtrl = 7;
 constexpr uint32_t kQryVersion = 0;
 constexpr uint32_t kRpyVersion = 1;
+constexpr uint32_t kQryProtocol = 2;
 constexpr uint32_t kReqReboot = 4;
 constexpr uint8_t kUpdateMode = 4;
 constexpr uint8_t kBulkIn = 0x82;
@@ -146,6 +147,29 @@ TEST_F(TransferTest, ClosingWithAReadPendingWakesTheInstrumentAndSwallowsItsAnsw
     });
     EXPECT_FALSE(manager->IsOpen(slot));
     EXPECT_TRUE(manager->IsSlotUsed(slot));
+}
+
+// Closed while the instrument works on a request, the wake frame's answer queues behind that
+// request's: closing reads on until it has swallowed both, so the next open finds nothing waiting.
+TEST_F(TransferTest, ClosingDuringARequestLeavesNoAnswerForTheNextOpen)
+{
+    ::Sim::Config slow;
+    slow.timing.replyMs = 100;
+    const uint8_t slot = Arrive(std::make_shared<CSimLumaroDevice>(slow));
+    manager->OpenPort(slot, stream, true);
+    const Bytes protocols = MakeFrame(kCtrl, 0, kQryProtocol);
+    manager->WriteAsync(slot, protocols.data(), static_cast<uint32_t>(protocols.size()), 1);
+    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.written.empty(); }); }));
+    manager->ClosePort(slot);
+
+    manager->OpenPort(slot, stream, true);
+    PumpFor(400ms);
+    stream.With([](auto& s) {
+        EXPECT_TRUE(s.frames.empty()) << "an answer meant for the closed session came";
+        EXPECT_TRUE(s.errors.empty());
+    });
+    EXPECT_EQ(ModeIn(Exchange(slot, MakeFrame(kCtrl, 0, kQryVersion), 2)), 0);
+    manager->ClosePort(slot);
 }
 
 TEST_F(TransferTest, UnpluggingWithAReadPendingClosesTheSlotWithoutAWordAboutTheRead)
