@@ -1,6 +1,6 @@
 #include "app/ImageTransferFrame.h"
-#include "tests/app/FakeLogind.h"
 #include "tests/app/Gui.h"
+#include "tests/support/FakeLogindBus.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -15,6 +15,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -58,6 +60,16 @@ protected:
 
     wxWeakRef<CImageTransferFrame> m_window;
 };
+
+// The inhibitor locks asked of logind, as "Inhibit what who why mode".
+std::vector<std::string> Inhibitions(const Mirlo::Test::CFakeLogindBus& logind)
+{
+    std::vector<std::string> inhibitions;
+    for (const std::string& call : logind.Calls())
+        if (call.starts_with("Inhibit "))
+            inhibitions.push_back(call);
+    return inhibitions;
+}
 
 // Points the system bus at an address for the life of the object.
 class CSystemBus {
@@ -145,15 +157,13 @@ TEST_F(MainWindow, ShowsWhatTheUpdateReports)
 
 TEST_F(MainWindow, KeepsTheComputerAwakeFromUpdateUntilDone)
 {
-    CFakeLogind logind;
+    Mirlo::Test::CFakeLogindBus logind;
     CSystemBus bus(logind.Address());
 
     PressUpdate();
-    auto taken = logind.Inhibitions();
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0].what, "sleep:idle");
-    EXPECT_EQ(taken[0].mode, "block");
-    EXPECT_EQ(taken[0].who, "Lumaro OS Update");
+    EXPECT_EQ(Inhibitions(logind),
+              std::vector<std::string>{
+                  "Inhibit sleep:idle Lumaro OS Update Updating the instrument's operating system block"});
     PumpFor(200ms);
     EXPECT_FALSE(logind.Released(0));
 
@@ -168,7 +178,7 @@ TEST_F(MainWindow, KeepsTheComputerAwakeFromUpdateUntilDone)
     EXPECT_EQ(Button()->GetLabel(), "Send");
     EXPECT_FALSE(Button()->IsEnabled());
     PressUpdate();
-    EXPECT_EQ(logind.Inhibitions().size(), 2u);
+    EXPECT_EQ(Inhibitions(logind).size(), 2u);
     PumpFor(200ms);
     EXPECT_FALSE(logind.Released(1));
 

@@ -1,5 +1,5 @@
 #include "tests/support/EventLoop.h"
-#include "tests/usblibusb/FakeLogindBus.h"
+#include "tests/support/FakeLogindBus.h"
 #include "tests/usblibusb/LibusbFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/usblibusb/FakeLogindBus.h"
+#include "tests/support/FakeLogindBus.h"
 
 #include <gio/gunixfdlist.h>
 #include <poll.h>
