@@ -121,6 +121,9 @@ private:
 
     void OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfaceHandle> handle);
     void CloseWinUSB(USBDeviceSlot& slot);
+    // Starts the bulk read that the caller has marked pending; when it cannot start, it is not
+    // pending and the system's error is returned.
+    static int32_t StartRead(USBDeviceSlot& slot);
     // Starts one more bulk read on a closing slot, whose worker swallows it; false if it cannot start.
     static bool ReadWhileClosing(USBDeviceSlot& slot);
 

@@ -43,12 +43,18 @@ void CUSBMan::ReadAsync(uint8_t slotIndex)
     USBDeviceSlot& slot = OpenSlot(slotIndex, USBResultCode::BulkReadFailed);
     if (slot.readPending.exchange(true))
         throw XUSBException({USBResultCode::ReadAlreadyPending, 0});
+    if (const int32_t error = StartRead(slot))
+        throw XUSBException({USBResultCode::BulkReadFailed, error});
+}
+
+int32_t CUSBMan::StartRead(USBDeviceSlot& slot)
+{
     WinUSBInterface& device = *slot.winusb;
     device.readEvent.Reset();
-    if (const int32_t error = device.readTransfer->Read(device.bulkInPipe, slot.readBuffer)) {
+    const int32_t error = device.readTransfer->Read(device.bulkInPipe, slot.readBuffer);
+    if (error != 0)
         slot.readPending = false;
-        throw XUSBException({USBResultCode::BulkReadFailed, error});
-    }
+    return error;
 }
 
 void CUSBMan::OnReadComplete(USBDeviceSlot& slot)
@@ -172,13 +178,7 @@ void CUSBMan::CancelTransfers(uint8_t slotIndex)
 bool CUSBMan::ReadWhileClosing(USBDeviceSlot& slot)
 {
     slot.readPending = true;
-    WinUSBInterface& device = *slot.winusb;
-    device.readEvent.Reset();
-    if (device.readTransfer->Read(device.bulkInPipe, slot.readBuffer) != 0) {
-        slot.readPending = false;
-        return false;
-    }
-    return true;
+    return StartRead(slot) == 0;
 }
 
 // --- the worker ---
