@@ -8,7 +8,10 @@
 namespace Mirlo {
 
 CApplication::CApplication(const wxString& name, int release, int build, int flags)
-    : m_name(name), m_release(release), m_build(build), m_flags(flags)
+    : m_name(name)
+    , m_release(release)
+    , m_build(build)
+    , m_flags(flags)
 {
 }
 
@@ -26,4 +29,4 @@ bool CApplication::OnInit()
     return true;
 }
 
-} // namespace Mirlo
+}  // namespace Mirlo

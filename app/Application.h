@@ -20,4 +20,4 @@ private:
     int m_flags;
 };
 
-} // namespace Mirlo
+}  // namespace Mirlo

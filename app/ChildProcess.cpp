@@ -8,7 +8,8 @@
 
 extern char** environ;
 
-std::filesystem::path CreatePrivateFolder(const std::filesystem::path& parent, const std::string& prefix)
+std::filesystem::path CreatePrivateFolder(const std::filesystem::path& parent,
+                                          const std::string& prefix)
 {
     // mkdtemp makes the folder with mode 0700 and a name no one could have taken before.
     std::string pattern = (parent / (prefix + "XXXXXX")).string();
@@ -17,7 +18,8 @@ std::filesystem::path CreatePrivateFolder(const std::filesystem::path& parent, c
     return pattern;
 }
 
-int RunAndWait(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder)
+int RunAndWait(const std::vector<std::string>& arguments,
+               const std::filesystem::path& workingFolder)
 {
     if (arguments.empty())
         return -1;

@@ -27,12 +27,12 @@ bool WriteInstaller(const std::filesystem::path& path, const void* data, uint32_
     if (!file.Close() || !written)
         return false;
     std::error_code error;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 error);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
     return !error;
 }
 
-} // namespace
+}  // namespace
 
 wxString DriverInstallerFileName(const wxString& version)
 {
@@ -42,7 +42,8 @@ wxString DriverInstallerFileName(const wxString& version)
 void RunCarriedDriverInstaller(const wxString& version, IInstallerLauncher& launcher)
 {
     namespace Resources = Mirlo::Resources;
-    const Resources::ResourceHandle resource = Resources::FindResource(kInstallerResourceId, kInstallerResourceType);
+    const Resources::ResourceHandle resource =
+        Resources::FindResource(kInstallerResourceId, kInstallerResourceType);
     const void* data = Resources::LockResource(Resources::LoadResource(resource));
     if (data == nullptr)
         return;

@@ -13,9 +13,10 @@ wxString Title()
     return wxString::Format(kTitleFormat, kModelName);
 }
 
-} // namespace
+}  // namespace
 
-CImageTransferApp::CImageTransferApp() : Mirlo::CApplication(Title(), kReleaseNumber, kBuildNumber, 0)
+CImageTransferApp::CImageTransferApp()
+    : Mirlo::CApplication(Title(), kReleaseNumber, kBuildNumber, 0)
 {
 }
 

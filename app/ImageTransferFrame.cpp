@@ -58,21 +58,23 @@ wxIconBundle LoadAppIcon()
     return icons;
 }
 
-} // namespace
+}  // namespace
 
 wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
     EVT_TIMER(kStartupTimerId, CImageTransferFrame::OnStartupTimer)
     EVT_BUTTON(XRCID("ID_UPDATE_BUTTON"), CImageTransferFrame::OnUpdateButton)
     EVT_CLOSE(CImageTransferFrame::OnClose)
     EVT_MIRLO_USB_EVENT(Mirlo::USB::EVT_USB_FACTORY_ERROR, CImageTransferFrame::OnFactoryError)
-    EVT_MIRLO_PORT_EVENT_EX(Mirlo::Port::EVT_PORT_ACCESS_DENIED, CImageTransferFrame::OnAccessDenied)
+    EVT_MIRLO_PORT_EVENT_EX(Mirlo::Port::EVT_PORT_ACCESS_DENIED,
+                            CImageTransferFrame::OnAccessDenied)
 wxEND_EVENT_TABLE()
 
-CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size)
-    : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, wxDialogNameStr),
-      m_sleepInhibitor(title.utf8_string()),
-      m_startupTimer(this, kStartupTimerId),
-      m_usbEvents(std::make_unique<CWindowRelay>(*this))
+CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& position,
+                                         const wxSize& size)
+    : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, wxDialogNameStr)
+    , m_sleepInhibitor(title.utf8_string())
+    , m_startupTimer(this, kStartupTimerId)
+    , m_usbEvents(std::make_unique<CWindowRelay>(*this))
 {
     wxPanel* panel = LoadLayout();
     if (panel)
@@ -119,27 +121,31 @@ void CImageTransferFrame::FindControls(wxPanel* panel)
 
 void CImageTransferFrame::CreateBuildLabel(const wxColour& panelColour)
 {
-    m_buildText = new wxStaticText(this, wxID_ANY, "b666", wxPoint(4, 4), wxDefaultSize, 0, "staticText");
+    m_buildText =
+        new wxStaticText(this, wxID_ANY, "b666", wxPoint(4, 4), wxDefaultSize, 0, "staticText");
     m_buildText->SetBackgroundColour(panelColour);
     m_buildText->SetForegroundColour(BuildLabelColour(panelColour));
 }
 
 wxColour CImageTransferFrame::BuildLabelColour(const wxColour& panel)
 {
-    auto darker = [](unsigned char channel, int by) { return static_cast<unsigned char>(channel - by); };
-    return wxColour(darker(panel.Red(), 80), darker(panel.Green(), 16), darker(panel.Blue(), 16), 255);
+    auto darker = [](unsigned char channel, int by) {
+        return static_cast<unsigned char>(channel - by);
+    };
+    return wxColour(darker(panel.Red(), 80), darker(panel.Green(), 16), darker(panel.Blue(), 16),
+                    255);
 }
 
 // --- the update machinery ---
 
 void CImageTransferFrame::CreateUSBPort()
 {
-    m_factory =
-        std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY, Application().GetUSBServices());
+    m_factory = std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY,
+                                                       Application().GetUSBServices());
 
     Mirlo::USB::USBDeviceFilter filter;
     filter.productIds = {Mirlo::USB::Ids::kLumaroProductId};
-    filter.portType = 0; // the instrument's main interface
+    filter.portType = 0;  // the instrument's main interface
     m_port = std::make_unique<Mirlo::Port::CPortUSB>(*m_factory, filter, this, false);
 }
 
@@ -162,7 +168,8 @@ bool CImageTransferFrame::MapPackage()
     namespace Resources = Mirlo::Resources;
     m_packageData = nullptr;
     m_packageSize = 0;
-    const Resources::ResourceHandle resource = Resources::FindResource(kPackageResourceId, kPackageResourceType);
+    const Resources::ResourceHandle resource =
+        Resources::FindResource(kPackageResourceId, kPackageResourceType);
     const Resources::LoadedResource loaded = Resources::LoadResource(resource);
     const void* data = Resources::LockResource(loaded);
     const uint32_t size = Resources::SizeofResource(resource);
@@ -222,9 +229,7 @@ void CImageTransferFrame::EnableUpdate(bool enable)
     m_updateButton->Enable(enable);
 }
 
-void CImageTransferFrame::SetInstrumentInfo(const wxString&)
-{
-}
+void CImageTransferFrame::SetInstrumentInfo(const wxString&) {}
 
 void CImageTransferFrame::OnUpdateDone()
 {
@@ -255,10 +260,11 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
         DriverTools::kResultDriverOlder)
         return;
 
-    wxMessageDialog question(this,
-                             "It is recommended that you install the latest version of the Tevora USB Driver.\n\n"
-                             "Do you want to start the installation now?",
-                             GetTitle(), wxYES_NO | wxICON_INFORMATION);
+    wxMessageDialog question(
+        this,
+        "It is recommended that you install the latest version of the Tevora USB Driver.\n\n"
+        "Do you want to start the installation now?",
+        GetTitle(), wxYES_NO | wxICON_INFORMATION);
     if (question.ShowModal() != wxID_YES)
         return;
 
@@ -293,18 +299,16 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
         Destroy();
         return;
     }
-    switch (wxMessageBox("Update is in progress. Are you sure you want to quit?", "Kelvra Update Tool",
-                         wxYES_NO, this)) {
-    case wxYES:
-        Destroy();
-        break;
+    switch (wxMessageBox("Update is in progress. Are you sure you want to quit?",
+                         "Kelvra Update Tool", wxYES_NO, this)) {
+    case wxYES: Destroy(); break;
     case wxNO:
         if (event.CanVeto())
             event.Veto();
         else
             Destroy();
         break;
-    default: // the box was dismissed without an answer: leave the window as it is
+    default:  // the box was dismissed without an answer: leave the window as it is
         break;
     }
 }
@@ -316,9 +320,11 @@ void CImageTransferFrame::OnFactoryError(Mirlo::USB::CEvent& event)
 
 void CImageTransferFrame::OnAccessDenied(Mirlo::Port::CPortUSBEventEx&)
 {
-    wxMessageBox(wxString::Format("Unable to contact the %s connected to the USB-port. The instrument appears to be "
-                                  "in use by another application.\n\nPlease make sure that you have no other Kelvra "
-                                  "applications running, then re-connect instrument or restart this application.",
-                                  kModelName),
-                 wxString::Format("Unable To Contact %s", kModelName), wxOK | wxICON_WARNING, this);
+    wxMessageBox(
+        wxString::Format(
+            "Unable to contact the %s connected to the USB-port. The instrument appears to be "
+            "in use by another application.\n\nPlease make sure that you have no other Kelvra "
+            "applications running, then re-connect instrument or restart this application.",
+            kModelName),
+        wxString::Format("Unable To Contact %s", kModelName), wxOK | wxICON_WARNING, this);
 }

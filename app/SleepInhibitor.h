@@ -14,12 +14,13 @@ public:
     CSleepInhibitor(const CSleepInhibitor&) = delete;
     CSleepInhibitor& operator=(const CSleepInhibitor&) = delete;
 
-    // false keeps the computer awake until Allow(true) or destruction; repeating either is harmless.
+    // false keeps the computer awake until Allow(true) or destruction; repeating either is
+    // harmless.
     void Allow(bool allow);
 
 private:
     std::string m_who;
 #ifndef _WIN32
-    int m_lock = -1; // logind's inhibitor lock: held while this descriptor is open
+    int m_lock = -1;  // logind's inhibitor lock: held while this descriptor is open
 #endif
 };

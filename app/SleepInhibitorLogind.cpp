@@ -27,7 +27,8 @@ int TakeInhibitorLock(const std::string& who)
 {
     // A connection of our own rather than GIO's shared one: that one ends the process when the
     // bus goes away, and this one is needed only for the one call.
-    std::unique_ptr<gchar, GFree> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+    std::unique_ptr<gchar, GFree> address(
+        g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
     if (!address)
         return -1;
     std::unique_ptr<GDBusConnection, GObjectUnref> bus(g_dbus_connection_new_for_address_sync(
@@ -40,11 +41,12 @@ int TakeInhibitorLock(const std::string& who)
 
     GUnixFDList* received = nullptr;
     std::unique_ptr<GVariant, GVariantUnref> reply(g_dbus_connection_call_with_unix_fd_list_sync(
-        bus.get(), "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-        "Inhibit",
-        g_variant_new("(ssss)", "sleep:idle", who.c_str(), "Updating the instrument's operating system",
-                      "block"),
-        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, kReplyTimeoutMs, nullptr, &received, nullptr, nullptr));
+        bus.get(), "org.freedesktop.login1", "/org/freedesktop/login1",
+        "org.freedesktop.login1.Manager", "Inhibit",
+        g_variant_new("(ssss)", "sleep:idle", who.c_str(),
+                      "Updating the instrument's operating system", "block"),
+        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, kReplyTimeoutMs, nullptr, &received, nullptr,
+        nullptr));
     std::unique_ptr<GUnixFDList, GObjectUnref> descriptors(received);
     g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     if (!reply || !descriptors)
@@ -58,7 +60,7 @@ int TakeInhibitorLock(const std::string& who)
     return g_unix_fd_list_get(descriptors.get(), index, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 void CSleepInhibitor::Allow(bool allow)
 {

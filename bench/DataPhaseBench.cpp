@@ -119,7 +119,8 @@ public:
         return engine.GetState() == CUpdateEngine::kIdle;
     }
 
-    const std::vector<uint8_t> package = PackageBuilder::Build(PackageBuilder::DefaultPlan(166, 2934));
+    const std::vector<uint8_t> package =
+        PackageBuilder::Build(PackageBuilder::DefaultPlan(166, 2934));
     Mirlo::USB::Platform::CSimBus bus;
     wxEvtHandler window;
     Mirlo::USB::CFactory factory{&window, -1, bus, {2ms, 10ms, 100ms}};
@@ -158,7 +159,8 @@ void BM_UpdateDataPhase(benchmark::State& state)
     // The rate that the process's own work allows, whatever else the machine is doing.
     state.counters["cpu_MB/s"] =
         static_cast<double>(state.iterations() * rig.package.size()) / cpuSeconds / 1e6;
-    state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+    state.counters["blocks"] =
+        static_cast<double>(blocks) / static_cast<double>(state.iterations());
     state.counters["allocs/block"] = perBlock(allocations);
     state.counters["gui_allocs/block"] = perBlock(guiAllocations);
     state.counters["send_allocs/block"] = perBlock(sendAllocations);

@@ -22,7 +22,8 @@ inline std::string ToLowerAscii(std::string_view text)
 
 inline bool EqualsIgnoreCase(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](char x, char y) { return ToLowerAscii(x) == ToLowerAscii(y); });
+    return std::ranges::equal(a, b,
+                              [](char x, char y) { return ToLowerAscii(x) == ToLowerAscii(y); });
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

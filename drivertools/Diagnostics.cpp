@@ -22,4 +22,4 @@ void OutputDebugText(const char* text)
     std::fputs(text, stderr);
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -10,4 +10,4 @@ namespace DriverTools {
 // error, where a desktop session's log or a developer's terminal shows it.
 void OutputDebugText(const char* text);
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -11,11 +11,13 @@ namespace DriverTools {
 namespace {
 
 // Reads minDigits to maxDigits decimal digits from the front of text.
-std::optional<unsigned> TakeNumber(std::string_view& text, std::size_t minDigits, std::size_t maxDigits)
+std::optional<unsigned> TakeNumber(std::string_view& text, std::size_t minDigits,
+                                   std::size_t maxDigits)
 {
     unsigned value = 0;
     std::size_t digits = 0;
-    while (digits < maxDigits && digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    while (digits < maxDigits && digits < text.size() && text[digits] >= '0' &&
+           text[digits] <= '9') {
         value = value * 10 + static_cast<unsigned>(text[digits] - '0');
         ++digits;
     }
@@ -60,14 +62,15 @@ std::optional<DriverDate> ReadDate(std::string_view text)
     return date;
 }
 
-} // namespace
+}  // namespace
 
 int ParseDriverDate(std::string_view text, DriverDate& date)
 {
     date = DriverDate{};
     const std::optional<DriverDate> read = ReadDate(text);
     if (!read) {
-        WriteDiagnostic("Unable to format wstring %.*s to date time\n", static_cast<int>(text.size()), text.data());
+        WriteDiagnostic("Unable to format wstring %.*s to date time\n",
+                        static_cast<int>(text.size()), text.data());
         return kResultFailure;
     }
     date = *read;
@@ -82,4 +85,4 @@ std::string FormatDiagnosticDate(DriverDate date)
     return text;
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

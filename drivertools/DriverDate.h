@@ -10,7 +10,8 @@ namespace DriverTools {
 using DriverDate = std::chrono::year_month_day;
 
 // The installed date before any installed copy is found: older than every driver date.
-inline constexpr DriverDate kNoDriverDate{std::chrono::year{1900}, std::chrono::January, std::chrono::day{1}};
+inline constexpr DriverDate kNoDriverDate{std::chrono::year{1900}, std::chrono::January,
+                                          std::chrono::day{1}};
 
 // Reads a driver date written "%m/%d/%Y" (month and day of one or two digits, a four-digit year)
 // from the start of text; whatever follows the year is ignored, so a DriverVer value
@@ -21,4 +22,4 @@ int ParseDriverDate(std::string_view text, DriverDate& date);
 // "%d-%m-%Y", as the comparison's diagnostic shows dates.
 std::string FormatDiagnosticDate(DriverDate date);
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -22,7 +22,8 @@ int FindDriverInfFiles(const IInfServices& inf, std::vector<std::string>& list)
     return kResultSuccess;
 }
 
-int CheckInfFile(const IInfServices& inf, std::vector<std::string>& list, const std::string& fileName)
+int CheckInfFile(const IInfServices& inf, std::vector<std::string>& list,
+                 const std::string& fileName)
 {
     if (fileName.find(kInstalledCopyMarker) == std::string::npos) {
         return kResultSuccess;
@@ -34,8 +35,8 @@ int CheckInfFile(const IInfServices& inf, std::vector<std::string>& list, const 
     for (std::size_t index = 0; index < info.InfCount(); ++index) {
         const InfResult<std::string> originalName = QueryInfOriginalFileInformation(info, index);
         if (!originalName) {
-            WriteDiagnostic("Unable to retreive original file information from %s. Error %d\n", fileName.c_str(),
-                            originalName.Error());
+            WriteDiagnostic("Unable to retreive original file information from %s. Error %d\n",
+                            fileName.c_str(), originalName.Error());
             return kResultFailure;
         }
         if (*originalName != kDriverInfName) {
@@ -47,8 +48,8 @@ int CheckInfFile(const IInfServices& inf, std::vector<std::string>& list, const 
             return kResultFailure;
         }
         if (matchingLines.empty()) {
-            WriteDiagnostic("Identifier %s not found in INF file %s\n", std::string(kDriverInterfaceId).c_str(),
-                            fileName.c_str());
+            WriteDiagnostic("Identifier %s not found in INF file %s\n",
+                            std::string(kDriverInterfaceId).c_str(), fileName.c_str());
             return kResultSuccess;
         }
     }
@@ -64,7 +65,8 @@ int OpenInfInformation(const IInfServices& inf, const std::string& fileName, Inf
     }
     InfResult<InfInformation> block = file->GetInfInformation();
     if (!block) {
-        WriteDiagnostic("Requested size is zero from SetupGetInfInformation. Error %d\n", block.Error());
+        WriteDiagnostic("Requested size is zero from SetupGetInfInformation. Error %d\n",
+                        block.Error());
         return kResultFailure;
     }
     info = std::move(*block);
@@ -81,4 +83,4 @@ std::unique_ptr<IInfFile> OpenInf(const IInfServices& inf, const std::string& fi
     return std::move(*file);
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -18,4 +18,4 @@ inline constexpr std::string_view kInstalledCopyMarker = "oem";
 // The [Version] value that holds the driver's date.
 inline constexpr std::string_view kDriverVersionKey = "DriverVer";
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -37,9 +37,11 @@ int GetNewestDriverDate(const IInfServices& inf, const std::string& fileName, Dr
         return result;
     }
     for (std::size_t index = 0; index < info.InfCount(); ++index) {
-        const InfResult<std::string> driverVer = QueryInfVersionInformation(info, index, kDriverVersionKey);
+        const InfResult<std::string> driverVer =
+            QueryInfVersionInformation(info, index, kDriverVersionKey);
         if (!driverVer) {
-            WriteDiagnostic("Unable to call SetupQueryInfVersionInformation. Error %d", driverVer.Error());
+            WriteDiagnostic("Unable to call SetupQueryInfVersionInformation. Error %d",
+                            driverVer.Error());
             return kResultFailure;
         }
         DriverDate date;
@@ -59,9 +61,11 @@ int CompareDates(std::string_view infName, std::string_view packagedDate, Driver
     if (ParseDriverDate(packagedDate, packaged) != kResultSuccess) {
         return kResultFailure;
     }
-    WriteDiagnostic("Installed version of %.*s: %s, Packaged version: %s\n", static_cast<int>(infName.size()),
-                    infName.data(), FormatDiagnosticDate(installed).c_str(), FormatDiagnosticDate(packaged).c_str());
+    WriteDiagnostic("Installed version of %.*s: %s, Packaged version: %s\n",
+                    static_cast<int>(infName.size()), infName.data(),
+                    FormatDiagnosticDate(installed).c_str(),
+                    FormatDiagnosticDate(packaged).c_str());
     return packaged <= installed ? kResultDriverCurrent : kResultDriverOlder;
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

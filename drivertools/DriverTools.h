@@ -17,9 +17,10 @@ int CompareDriverDate(std::string_view packagedDate);
 int CompareDriverDate(std::string_view packagedDate, const IInfServices& inf);
 
 // Raises installed to the newest driver date of an installed copy; 0, or 6 after a diagnostic.
-int GetNewestDriverDate(const IInfServices& inf, const std::string& fileName, DriverDate& installed);
+int GetNewestDriverDate(const IInfServices& inf, const std::string& fileName,
+                        DriverDate& installed);
 // Writes both dates and returns kResultDriverOlder or kResultDriverCurrent; 6 when packagedDate is
 // not a date.
 int CompareDates(std::string_view infName, std::string_view packagedDate, DriverDate installed);
 
-} // namespace DriverTools
+}  // namespace DriverTools

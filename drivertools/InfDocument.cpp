@@ -41,7 +41,7 @@ std::optional<std::string_view> WithoutComment(std::string_view line)
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '"') {
-            quoted = !quoted; // "" inside quotes closes and reopens: the balance is the same
+            quoted = !quoted;  // "" inside quotes closes and reopens: the balance is the same
         } else if (line[i] == ';' && !quoted) {
             return line.substr(0, i);
         }
@@ -113,12 +113,12 @@ private:
     }
 
     std::string m_value;
-    std::size_t m_kept = 0;  // length of m_value up to its last character that stays
-    bool m_started = false;  // leading blanks of the value are behind
-    bool m_anyComma = false; // an = after a comma is part of a value
+    std::size_t m_kept = 0;   // length of m_value up to its last character that stays
+    bool m_started = false;   // leading blanks of the value are behind
+    bool m_anyComma = false;  // an = after a comma is part of a value
 };
 
-} // namespace
+}  // namespace
 
 InfResult<CInfDocument> CInfDocument::Parse(std::string_view text)
 {
@@ -133,7 +133,8 @@ InfResult<CInfDocument> CInfDocument::Parse(std::string_view text)
     std::size_t position = 0;
     while (position < text.size()) {
         const std::size_t end = std::min(text.find('\n', position), text.size());
-        const std::optional<std::string_view> content = WithoutComment(text.substr(position, end - position));
+        const std::optional<std::string_view> content =
+            WithoutComment(text.substr(position, end - position));
         position = end + 1;
         if (!content) {
             return InfError{EINVAL};
@@ -195,4 +196,4 @@ const CInfDocument::Section* CInfDocument::FindSection(std::string_view name) co
     return entry == m_byLowerName.end() ? nullptr : &m_sections[entry->second];
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -28,8 +28,8 @@ namespace DriverTools {
 class CInfDocument {
 public:
     struct Line {
-        std::string key;  // empty for a line of values alone
-        std::string text; // the values, separated by commas, quotes taken off
+        std::string key;   // empty for a line of values alone
+        std::string text;  // the values, separated by commas, quotes taken off
     };
     struct Section {
         std::string name;
@@ -50,7 +50,7 @@ private:
 
     std::vector<Section> m_sections;
     std::unordered_map<std::string, std::size_t> m_byLowerName;
-    std::optional<std::size_t> m_current; // the section being read
+    std::optional<std::size_t> m_current;  // the section being read
 };
 
-} // namespace DriverTools
+}  // namespace DriverTools

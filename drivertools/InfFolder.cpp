@@ -59,7 +59,8 @@ InfResult<std::string> ReadOriginalName(const std::filesystem::path& infPath)
     while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t')) {
         name.pop_back();
     }
-    const bool isText = std::ranges::none_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    const bool isText =
+        std::ranges::none_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
     if (name.empty() || !isText) {
         return InfError{EINVAL};
     }
@@ -69,7 +70,8 @@ InfResult<std::string> ReadOriginalName(const std::filesystem::path& infPath)
 class CInfFolderFile : public IInfFile {
 public:
     CInfFolderFile(std::filesystem::path path, CInfDocument document)
-        : m_path(std::move(path)), m_document(std::move(document))
+        : m_path(std::move(path))
+        , m_document(std::move(document))
     {
     }
 
@@ -120,7 +122,7 @@ bool IsInfFileName(const std::filesystem::path& name)
     return EqualsIgnoreCase(name.extension().string(), ".inf");
 }
 
-} // namespace
+}  // namespace
 
 CInfFolder::CInfFolder(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
@@ -138,7 +140,7 @@ InfResult<std::vector<std::string>> CInfFolder::GetInfFileList() const
     }
     std::vector<std::string> names;
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        std::error_code entryError; // an entry that vanished or a dangling link is no INF file
+        std::error_code entryError;  // an entry that vanished or a dangling link is no INF file
         if (entries->is_regular_file(entryError) && IsInfFileName(entries->path())) {
             names.push_back(entries->path().filename().string());
         }
@@ -161,7 +163,8 @@ InfResult<std::unique_ptr<IInfFile>> CInfFolder::OpenInfFile(const std::string& 
     if (!document) {
         return InfError{document.Error()};
     }
-    return std::unique_ptr<IInfFile>(std::make_unique<CInfFolderFile>(std::move(path), std::move(*document)));
+    return std::unique_ptr<IInfFile>(
+        std::make_unique<CInfFolderFile>(std::move(path), std::move(*document)));
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -39,4 +39,4 @@ private:
     std::filesystem::path m_folder;
 };
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -6,7 +6,8 @@
 
 namespace DriverTools {
 
-InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& info, std::size_t index)
+InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& info,
+                                                       std::size_t index)
 {
     if (index >= info.InfCount()) {
         return InfError{EINVAL};
@@ -21,11 +22,12 @@ InfResult<std::string> QueryInfVersionInformation(const InfInformation& info, st
         return InfError{EINVAL};
     }
     const auto& version = info.infs[index].version;
-    const auto entry = std::ranges::find_if(version, [key](const auto& line) { return EqualsIgnoreCase(line.first, key); });
+    const auto entry = std::ranges::find_if(
+        version, [key](const auto& line) { return EqualsIgnoreCase(line.first, key); });
     if (entry == version.end()) {
         return InfError{ENOENT};
     }
     return entry->second;
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -26,9 +26,10 @@ struct InfInformation {
 };
 
 // The original file name of the INF at index.
-InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& info, std::size_t index);
+InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& info,
+                                                       std::size_t index);
 // The value of a [Version] key (case-insensitive) of the INF at index.
 InfResult<std::string> QueryInfVersionInformation(const InfInformation& info, std::size_t index,
                                                   std::string_view key);
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -19,8 +19,7 @@ template <typename T>
 class InfResult {
 public:
     template <typename U>
-        requires std::constructible_from<T, U&&>
-    InfResult(U&& value) : m_value(std::forward<U>(value))
+    requires std::constructible_from<T, U&&> InfResult(U&& value) : m_value(std::forward<U>(value))
     {
     }
     InfResult(InfError error) : m_error(error.code) {}
@@ -38,4 +37,4 @@ private:
     int m_error = 0;
 };
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -7,8 +7,11 @@
 
 namespace DriverTools {
 
-CInfSearch::CInfSearch(const IInfServices& inf, std::vector<std::string>& results, std::string identifier)
-    : m_inf(inf), m_results(results), m_identifier(std::move(identifier))
+CInfSearch::CInfSearch(const IInfServices& inf, std::vector<std::string>& results,
+                       std::string identifier)
+    : m_inf(inf)
+    , m_results(results)
+    , m_identifier(std::move(identifier))
 {
 }
 
@@ -34,13 +37,15 @@ int CInfSearch::ScanFile(const std::string& fileName)
     }
 }
 
-void CInfSearch::ScanSection(const IInfFile& file, const std::string& section, const std::string& fileName)
+void CInfSearch::ScanSection(const IInfFile& file, const std::string& section,
+                             const std::string& fileName)
 {
     const std::size_t lineCount = file.GetLineCount(section);
     for (std::size_t line = 0; line < lineCount; ++line) {
         const InfResult<std::string> text = file.GetLineText(section, line);
         if (!text) {
-            WriteDiagnostic("Unable to get required size from SetupGetLineText. Error %d\n", text.Error());
+            WriteDiagnostic("Unable to get required size from SetupGetLineText. Error %d\n",
+                            text.Error());
             continue;
         }
         if (text->find(m_identifier) != std::string::npos) {
@@ -59,8 +64,9 @@ int CInfSearch::EnumSection(const IInfFile& file, std::size_t index, std::string
     if (section.Error() == kInfNoMoreItems) {
         return kResultNoMoreItems;
     }
-    WriteDiagnostic("Failed to get required size from SetupEnumInfSections. Error %d\n", section.Error());
+    WriteDiagnostic("Failed to get required size from SetupEnumInfSections. Error %d\n",
+                    section.Error());
     return kResultFailure;
 }
 
-} // namespace DriverTools
+}  // namespace DriverTools

@@ -30,4 +30,4 @@ private:
     std::string m_identifier;
 };
 
-} // namespace DriverTools
+}  // namespace DriverTools

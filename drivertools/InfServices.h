@@ -14,8 +14,9 @@ namespace DriverTools {
 
 // The operating system's INF services, as far as the driver check uses them: the INF files of the
 // system's INF folder, and opening one to read its information block, its sections and its lines.
-// On Windows they are the Setup API's INF functions; on Linux CInfFolder reads a folder of INF files.
-// Errors are errno values here, where Windows gives its own error codes; the check only prints them.
+// On Windows they are the Setup API's INF functions; on Linux CInfFolder reads a folder of INF
+// files. Errors are errno values here, where Windows gives its own error codes; the check only
+// prints them.
 
 // An open INF file; destroying it closes the file.
 class IInfFile {
@@ -31,7 +32,8 @@ public:
     // The number of lines of a section (case-insensitive name); 0 for none or no such section.
     virtual std::size_t GetLineCount(std::string_view section) const = 0;
     // A line's text: its values without the key, separated by commas, quotes taken off.
-    virtual InfResult<std::string> GetLineText(std::string_view section, std::size_t line) const = 0;
+    virtual InfResult<std::string> GetLineText(std::string_view section,
+                                               std::size_t line) const = 0;
 };
 
 class IInfServices {
@@ -44,4 +46,4 @@ public:
     virtual InfResult<std::unique_ptr<IInfFile>> OpenInfFile(const std::string& fileName) const = 0;
 };
 
-} // namespace DriverTools
+}  // namespace DriverTools

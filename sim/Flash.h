@@ -29,7 +29,11 @@ public:
     // False, erasing nothing, for a sector beyond the last.
     bool EraseSector(uint32_t sector);
 
-    enum class WriteResult { Written, OutOfRange, NotErased };
+    enum class WriteResult {
+        Written,
+        OutOfRange,
+        NotErased
+    };
     // Writes all of data at address or, when any target byte does not read erased, nothing.
     WriteResult Program(uint32_t address, std::span<const uint8_t> data);
 

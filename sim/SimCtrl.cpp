@@ -5,7 +5,9 @@ namespace Sim {
 using namespace Kesta::Protocol::Ctrl;
 
 CSimCtrl::CSimCtrl(CDevicePort& port, IControlTarget& target)
-    : CCtrlBase(&port), m_port(port), m_target(target)
+    : CCtrlBase(&port)
+    , m_port(port)
+    , m_target(target)
 {
     m_port.RegisterProtocol(this);
 }

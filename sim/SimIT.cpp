@@ -37,7 +37,11 @@ std::span<const uint8_t> DataOf(const uint8_t* data, uint32_t length)
 
 CSimIT::CSimIT(CDevicePort& port, uint32_t version, CFlash& flash, const Scenario& scenario,
                const Timing& timing)
-    : CITBase(&port, version), m_port(port), m_flash(flash), m_scenario(scenario), m_timing(timing)
+    : CITBase(&port, version)
+    , m_port(port)
+    , m_flash(flash)
+    , m_scenario(scenario)
+    , m_timing(timing)
 {
     m_port.RegisterProtocol(this);
 }
@@ -209,8 +213,8 @@ void CSimIT::OnReqMemWrite(const CReqMemWrite& message)
         ack.result = kResultOutOfRange;
     } else {
         m_port.Spend(m_timing.blockWriteMs);
-        ack.result = WriteResult(memory->Program(message.address,
-                                                 DataOf(message.data, message.length)));
+        ack.result =
+            WriteResult(memory->Program(message.address, DataOf(message.data, message.length)));
         ack.opaque2 = ack.result == kResultOk ? message.length : 0;
     }
     m_port.Answer(ack);

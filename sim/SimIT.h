@@ -56,8 +56,8 @@ private:
         uint32_t next = 0;       // address of the next data byte
         uint32_t announced = 0;  // bytes the begin announced
         uint32_t received = 0;
-        uint16_t sum = 0;        // of the bytes received
-        uint32_t blocks = 0;     // data messages received
+        uint16_t sum = 0;     // of the bytes received
+        uint32_t blocks = 0;  // data messages received
     };
 
     // The memory behind (memory, region); null when the instrument has none there.

@@ -20,9 +20,7 @@ void Damage(std::vector<uint8_t>& frame, FrameDamage damage)
     if (frame.size() < Kesta::Port::CPortUSBBase::kMinFrameSize)
         return;
     switch (damage) {
-    case FrameDamage::BadCrc:
-        frame.back() ^= 0xFF;
-        break;
+    case FrameDamage::BadCrc: frame.back() ^= 0xFF; break;
     case FrameDamage::BadLength:
         // The length field is big-endian; one more than the bytes there are.
         for (int i = 3; i >= 0 && ++frame[static_cast<size_t>(i)] == 0; --i) {
@@ -34,13 +32,13 @@ void Damage(std::vector<uint8_t>& frame, FrameDamage damage)
 }  // namespace
 
 CSimLumaro::CSimLumaro(Config config, IScheduler& scheduler, IHostLink& host)
-    : m_config(std::move(config)),
-      m_scheduler(scheduler),
-      m_host(host),
-      m_flash(m_config.flash, FactoryPackage(m_config.os)),
-      m_mode(Ctrl::kFirmwareOS),
-      m_os(m_config.os),
-      m_serialNumber(m_config.serialNumber)
+    : m_config(std::move(config))
+    , m_scheduler(scheduler)
+    , m_host(host)
+    , m_flash(m_config.flash, FactoryPackage(m_config.os))
+    , m_mode(Ctrl::kFirmwareOS)
+    , m_os(m_config.os)
+    , m_serialNumber(m_config.serialNumber)
 {
 }
 

@@ -13,7 +13,10 @@ constexpr DisplayElement kProgressBar{1, 2, 100};
 }  // namespace
 
 CSimUI::CSimUI(CDevicePort& port, DisplayKind kind, DisplayModel& display)
-    : CUIBase(&port), m_port(port), m_kind(kind), m_display(display)
+    : CUIBase(&port)
+    , m_port(port)
+    , m_kind(kind)
+    , m_display(display)
 {
     m_port.RegisterProtocol(this);
 }

@@ -12,8 +12,8 @@ namespace Sim {
 
 // What the host has put on the instrument's display.
 struct DisplayModel {
-    bool begun = false;   // a CReqBegin was answered
-    bool ended = false;   // a CReqEnd was answered
+    bool begun = false;  // a CReqBegin was answered
+    bool ended = false;  // a CReqEnd was answered
     std::string lastText;
     std::optional<uint8_t> lastProgress;
 };

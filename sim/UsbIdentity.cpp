@@ -38,12 +38,18 @@ std::array<uint8_t, 18> DeviceDescriptor(const UsbIdentity& identity)
     const auto high = [](uint16_t value) { return static_cast<uint8_t>(value >> 8); };
     return {18,
             kDescriptorDevice,
-            0x00, 0x02,  // USB 2.0
-            0x00, 0x00, 0x00,  // class, subclass and protocol are the interface's
-            64,                // endpoint 0 packet size
-            low(identity.vendorId), high(identity.vendorId),
-            low(identity.productId), high(identity.productId),
-            low(identity.deviceRelease), high(identity.deviceRelease),
+            0x00,
+            0x02,  // USB 2.0
+            0x00,
+            0x00,
+            0x00,  // class, subclass and protocol are the interface's
+            64,    // endpoint 0 packet size
+            low(identity.vendorId),
+            high(identity.vendorId),
+            low(identity.productId),
+            high(identity.productId),
+            low(identity.deviceRelease),
+            high(identity.deviceRelease),
             kStringManufacturer,
             kStringProduct,
             kStringSerialNumber,
@@ -68,8 +74,8 @@ std::optional<std::vector<uint8_t>> StringDescriptor(const UsbIdentity& identity
 std::optional<std::vector<uint8_t>> VendorRequest(const UsbIdentity& identity, uint8_t request)
 {
     const VendorValues& values = identity.vendor;
-    const uint16_t twoByteAnswers[] = {values.vendorValue0, values.hardwareRevision,
-                                       values.runMode,      values.buildType,
+    const uint16_t twoByteAnswers[] = {values.vendorValue0,    values.hardwareRevision,
+                                       values.runMode,         values.buildType,
                                        values.firmwareVersion, values.firmwareBuild};
     std::vector<uint8_t> answer;
     if (request < std::size(twoByteAnswers))

@@ -5,7 +5,10 @@
 
 namespace Sim {
 
-enum class Direction : uint8_t { FromHost, ToHost };
+enum class Direction : uint8_t {
+    FromHost,
+    ToHost
+};
 
 // One frame as it crossed the wire, bytes exactly as carried (a damaged one too), with its
 // header decoded for quick matching; the header fields are 0 for a frame too short to hold them.

@@ -46,12 +46,12 @@ uint32_t CITProtocol::LargestFrameSize(const Kesta::Port::CPortBase& port)
 
 CITProtocol::CITProtocol(Kesta::Port::CPortBase& port, IITFinish& finish, IProgress& progress,
                          uint8_t* txBuffer, uint32_t txSize, bool useDisplay, uint32_t itVersion)
-    : CITBase(&port, itVersion),
-      m_progress(progress),
-      m_finish(finish),
-      m_txBuffer(txBuffer),
-      m_txSize(txSize),
-      m_useDisplay(useDisplay)
+    : CITBase(&port, itVersion)
+    , m_progress(progress)
+    , m_finish(finish)
+    , m_txBuffer(txBuffer)
+    , m_txSize(txSize)
+    , m_useDisplay(useDisplay)
 {
     const uint32_t overhead = DataFrameOverhead(port);
     m_blockSize = txSize > overhead ? std::min(txSize - overhead, kMaxBlockSize) : 0;
@@ -108,9 +108,8 @@ void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayElements& el
     if (!Awaited(kStartingDisplay, "OnInfoRecevied"))
         return;
     const auto shown = elements.begin() + std::min<size_t>(count, elements.size());
-    m_displayHasText = std::any_of(elements.begin(), shown, [](const auto& element) {
-        return element.kind == kTextElement;
-    });
+    m_displayHasText = std::any_of(
+        elements.begin(), shown, [](const auto& element) { return element.kind == kTextElement; });
     if (!AwaitDisplay(&CUIProtocol::Begin))
         AfterUIBegin(false);
 }
@@ -189,9 +188,9 @@ void CITProtocol::OnRpyInfo(const CRpyInfo& reply)
     const MemoryRegion& region = memory.regions[kRegion];
     m_flashStart = region.start;
     // A region without sector size holds nothing, so any image is too big for it.
-    const uint64_t needed = region.sectorSize != 0
-        ? (uint64_t{m_imageSize} + region.sectorSize - 1) / region.sectorSize
-        : (m_imageSize != 0 ? UINT64_MAX : 0);
+    const uint64_t needed =
+        region.sectorSize != 0 ? (uint64_t{m_imageSize} + region.sectorSize - 1) / region.sectorSize
+                               : (m_imageSize != 0 ? UINT64_MAX : 0);
     if (needed > region.sectorCount) {
         const uint64_t kib = (uint64_t{region.sectorCount} * region.sectorSize) >> 10;
         m_progress.SetStatusText(wxString::Format("Error: File is too big! Memory is only %llu KB.",
@@ -304,9 +303,9 @@ void CITProtocol::AcknowledgeBlock(uint16_t result)
         return;
     }
     const uint32_t sent = m_imageSize - m_remaining;
-    const int percent = m_imageSize != 0
-        ? kDataStart + static_cast<int>(uint64_t{kDataShare} * sent / m_imageSize)
-        : kDataStart + kDataShare;
+    const int percent =
+        m_imageSize != 0 ? kDataStart + static_cast<int>(uint64_t{kDataShare} * sent / m_imageSize)
+                         : kDataStart + kDataShare;
     m_progress.SetProgress(percent);
     if (m_useDisplay)
         ShowOnDisplay(percent, kBlockProgressShown);

@@ -13,7 +13,8 @@ using Kesta::Port::CMsgBase;
 using Kesta::Port::PortError;
 
 CUIProtocol::CUIProtocol(Kesta::Port::CPortBase& port, IUIFinish& finish)
-    : CUIBase(&port), m_finish(finish)
+    : CUIBase(&port)
+    , m_finish(finish)
 {
     port.RegisterProtocol(this);
 }

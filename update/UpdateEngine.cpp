@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kBulkReadFailed = 19;
 constexpr uint32_t kInterruptReadFailed = 21;
 
-
 // Entry 0 of a valid container, the OS image, where it lies in the package; null when the entry
 // is at offset 0 or not wholly inside the package, so that nothing outside it is ever read.
 const uint8_t* FindOSImage(const CCabFile& package)
@@ -49,7 +48,9 @@ const char* FindOSImageFault(const CCabFile& package)
 }  // namespace
 
 CUpdateEngine::CUpdateEngine(IProgress& progress, Mirlo::Port::CInstrumentPort& port)
-    : CCtrlBase(&port), m_progress(progress), m_port(port)
+    : CCtrlBase(&port)
+    , m_progress(progress)
+    , m_port(port)
 {
     // Last: on an open port this starts the version queries at once.
     m_port.RegisterProtocol(this);
@@ -187,9 +188,7 @@ void CUpdateEngine::OnConnected(uint16_t version, uint16_t build)
         Fail(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
                               ProductName(), version, build));
         return;
-    default:
-        Fail(wxString());
-        return;
+    default: Fail(wxString()); return;
     }
 }
 
@@ -204,9 +203,7 @@ void CUpdateEngine::OnDisconnected()
                 wxString::Format("Please connect your %s to the USB port.", kModelName));
         m_progress.EnableUpdate(false);
         return;
-    case kFailed:
-        m_state = kIdle;
-        return;
+    case kFailed: m_state = kIdle; return;
     case kRebootToUpdate:
         m_progress.ShowMessage("Rebooting to update mode...");
         m_state = kWaitUpdateMode;
@@ -254,8 +251,7 @@ void CUpdateEngine::OnRpyVersionSpec(const CRpyVersionSpec& reply)
         StoreVersionSpec(kFirmwareTP, reply);
         FinishVersionQueries();
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

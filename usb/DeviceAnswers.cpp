@@ -1,7 +1,7 @@
 #include "usb/DeviceAnswers.h"
 
-#include <wx/string.h>
 #include <wx/strconv.h>
+#include <wx/string.h>
 
 namespace Mirlo::USB::Answers {
 

@@ -13,8 +13,10 @@ inline constexpr uint16_t kLumaroProductId = 0x000A;
 
 // Device-interface classes, in the order in which the device table enumerates them.
 inline constexpr std::string_view kWinUsbInterfaceClass = "{58700EDF-DD33-4741-B901-D09108AB8458}";
-inline constexpr std::string_view kGenericDriverInterfaceClass = "{A3595E45-0AB2-4D8E-B33F-6576AB5DEF0E}";
-inline constexpr std::string_view kGenericTraceInterfaceClass = "{1A67C7C3-E9EF-424E-AA1A-D253771A0DC5}";
+inline constexpr std::string_view kGenericDriverInterfaceClass =
+    "{A3595E45-0AB2-4D8E-B33F-6576AB5DEF0E}";
+inline constexpr std::string_view kGenericTraceInterfaceClass =
+    "{1A67C7C3-E9EF-424E-AA1A-D253771A0DC5}";
 inline constexpr std::string_view kQuorraInterfaceClass = "{FD225241-B7B7-44D9-B9C4-75D0842FEEE4}";
 inline constexpr std::string_view kVessitInterfaceClass = "{F946CD1D-B406-42C7-A79E-CBCD35D4AF4B}";
 

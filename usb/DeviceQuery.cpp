@@ -45,8 +45,8 @@ public:
         if (index == 0)
             return {};
         std::array<uint8_t, 255> answer{};
-        const TransferResult got =
-            m_device.GetDescriptor(Platform::kStringDescriptorType, index, kLanguageEnglishUS, answer);
+        const TransferResult got = m_device.GetDescriptor(Platform::kStringDescriptorType, index,
+                                                          kLanguageEnglishUS, answer);
         if (!got.Succeeded())
             return {};
         return Answers::ParseStringDescriptor(std::span(answer).first(got.bytes)).value_or("");
@@ -123,8 +123,8 @@ bool QueryWinUSB(IInterfaceHandle& device, CUSBDeviceInfo& info)
     info.productName = ask.String(descriptor->productIndex);
     info.serialNumber = ask.String(descriptor->serialNumberIndex);
     info.interfaceName = info.productName;
-    if (info.vendorId == 0 || info.productId == 0 || info.manufacturer.empty()
-        || info.productName.empty())
+    if (info.vendorId == 0 || info.productId == 0 || info.manufacturer.empty() ||
+        info.productName.empty())
         return false;
 
     if (!AskU16(ask, 4, info.firmwareVersion))
@@ -134,9 +134,9 @@ bool QueryWinUSB(IInterfaceHandle& device, CUSBDeviceInfo& info)
         return false;
     info.maxMessageSize = *maxMessageSize;
 
-    return AskU16(ask, 5, info.firmwareBuild) && AskU16(ask, 2, info.runMode)
-           && AskU16(ask, 3, info.buildType) && AskU16(ask, 1, info.hardwareRevision)
-           && AskU16(ask, 0, info.vendorValue0);
+    return AskU16(ask, 5, info.firmwareBuild) && AskU16(ask, 2, info.runMode) &&
+           AskU16(ask, 3, info.buildType) && AskU16(ask, 1, info.hardwareRevision) &&
+           AskU16(ask, 0, info.vendorValue0);
 }
 
 }  // namespace
@@ -149,7 +149,8 @@ std::vector<USBDeviceEntry> BuildDeviceList(Platform::IUSBServices& services,
     };
     std::vector<USBDeviceEntry> present;
     for (const USBDeviceClass& deviceClass : kDeviceClasses) {
-        const Platform::InterfaceList found = services.EnumerateInterfaces(deviceClass.interfaceClass);
+        const Platform::InterfaceList found =
+            services.EnumerateInterfaces(deviceClass.interfaceClass);
         if (found.classError != 0) {
             reportFailure(found.classError);
             continue;

@@ -49,8 +49,8 @@ void CFactory::OnDeviceRemoved(uint8_t slot)
 
 void CFactory::OnDeviceError(uint8_t slot, USBResult result)
 {
-    const wxEventType type = result.code == USBResultCode::AlreadyOpened ? EVT_USB_DEVICE_BUSY
-                                                                         : EVT_USB_FACTORY_ERROR;
+    const wxEventType type =
+        result.code == USBResultCode::AlreadyOpened ? EVT_USB_DEVICE_BUSY : EVT_USB_FACTORY_ERROR;
     CEvent event(type, slot, GetId(), GetResultText(result));
     Send(event);
 }

@@ -5,7 +5,8 @@
 namespace Mirlo::Port {
 
 CPortUSBEvent::CPortUSBEvent(wxEventType type, std::string text)
-    : wxEvent(0, type), m_text(std::move(text))
+    : wxEvent(0, type)
+    , m_text(std::move(text))
 {
 }
 

@@ -25,7 +25,8 @@ private:
 class CPortUSBEventEx : public CPortUSBEvent {
 public:
     CPortUSBEventEx(wxEventType type, std::string text, int slot = -1)
-        : CPortUSBEvent(type, std::move(text)), m_slot(slot)
+        : CPortUSBEvent(type, std::move(text))
+        , m_slot(slot)
     {
     }
 
@@ -53,7 +54,7 @@ using CPortUSBEventExFunction = void (wxEvtHandler::*)(CPortUSBEventEx&);
 
 // Static event-table entries, e.g.
 //   EVT_MIRLO_PORT_EVENT_EX(Mirlo::Port::EVT_PORT_ACCESS_DENIED, CMyFrame::OnAccessDenied)
-#define EVT_MIRLO_PORT_EVENT(type, func) \
+#define EVT_MIRLO_PORT_EVENT(type, func)                                                           \
     wx__DECLARE_EVT0(type, wxEVENT_HANDLER_CAST(Mirlo::Port::CPortUSBEventFunction, func))
-#define EVT_MIRLO_PORT_EVENT_EX(type, func) \
+#define EVT_MIRLO_PORT_EVENT_EX(type, func)                                                        \
     wx__DECLARE_EVT0(type, wxEVENT_HANDLER_CAST(Mirlo::Port::CPortUSBEventExFunction, func))

@@ -135,8 +135,7 @@ void CStreamDuplex::OnStreamClosed()
     m_slot = NoSlot;
 }
 
-void CStreamDuplex::SendIO(wxEventType type, USBResult result, const uint8_t* bytes,
-                           uint32_t count)
+void CStreamDuplex::SendIO(wxEventType type, USBResult result, const uint8_t* bytes, uint32_t count)
 {
     CIOEvent event(type, m_slot, GetId());
     event.SetSource(this);

@@ -25,15 +25,15 @@ const std::array<USBDeviceClass, 5> kDeviceClasses = {{
 
 const USBDeviceClass* FindDeviceClass(std::string_view interfaceClass)
 {
-    const auto found = std::ranges::find(kDeviceClasses, interfaceClass,
-                                         &USBDeviceClass::interfaceClass);
+    const auto found =
+        std::ranges::find(kDeviceClasses, interfaceClass, &USBDeviceClass::interfaceClass);
     return found != kDeviceClasses.end() ? &*found : nullptr;
 }
 
 bool UsesDriverEvents(const USBDeviceClass& deviceClass, int productId)
 {
-    return deviceClass.driverEventsByProductId && productId != 3 && productId != 4
-           && productId != 5;
+    return deviceClass.driverEventsByProductId && productId != 3 && productId != 4 &&
+           productId != 5;
 }
 
 }  // namespace Mirlo::USB

@@ -18,9 +18,9 @@ struct USBDeviceClass {
     std::string_view interfaceClass;  // the class GUID in its registry text form
     std::string_view driverName;      // the device's product name until it tells its own
     std::string_view interfaceName;
-    int productId;                    // until the device descriptor tells
+    int productId;  // until the device descriptor tells
     IOPath ioPath;
-    bool driverEventsByProductId;     // false: the device never signals driver events
+    bool driverEventsByProductId;  // false: the device never signals driver events
 };
 
 // In the order in which the scans enumerate them; the instrument of this system uses the first.

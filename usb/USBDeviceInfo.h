@@ -22,26 +22,26 @@ struct CUSBDeviceInfo {
 
     bool operator==(const CUSBDeviceInfo&) const = default;
 
-    int portType = -1;              // 0 "Main", 1 "Trace", 2 "DSP Monitor"
-    uint16_t interfaceIndex = 0;    // interface number on the older drivers
-    uint16_t vendorValue0 = 0;      // the answer to vendor request 0, kept as read
+    int portType = -1;            // 0 "Main", 1 "Trace", 2 "DSP Monitor"
+    uint16_t interfaceIndex = 0;  // interface number on the older drivers
+    uint16_t vendorValue0 = 0;    // the answer to vendor request 0, kept as read
     uint16_t hardwareRevision = 0;
-    uint16_t runMode = 0;           // 0 "OS", 1 "Test", 4 "Update"
-    uint16_t buildType = 0;         // 0 "Release", 1 "Debug", 2 "Checked"
-    std::string description;        // older drivers only
+    uint16_t runMode = 0;     // 0 "OS", 1 "Test", 4 "Update"
+    uint16_t buildType = 0;   // 0 "Release", 1 "Debug", 2 "Checked"
+    std::string description;  // older drivers only
     uint16_t vendorId = 0;
-    int productId = -1;             // a 16-bit id once known
-    uint16_t firmwareVersion = 0;   // in hundredths: 312 is 3.12
+    int productId = -1;            // a 16-bit id once known
+    uint16_t firmwareVersion = 0;  // in hundredths: 312 is 3.12
     uint16_t firmwareBuild = 0;
     uint32_t maxMessageSize = 0;    // the largest frame the device accepts, in bytes
     bool usesDriverEvents = false;  // signals through the older drivers' event objects
     std::string interfaceName;
     std::string manufacturer;
-    std::string productName;        // the instrument's name as messages show it
+    std::string productName;  // the instrument's name as messages show it
     std::string serialNumber;
     uint8_t slot;
-    bool noDetails = false;         // the detail queries were skipped
-    bool busy = false;              // opening found the device held by another application
+    bool noDetails = false;  // the detail queries were skipped
+    bool busy = false;       // opening found the device held by another application
 };
 
 }  // namespace Mirlo::USB

@@ -17,16 +17,18 @@ std::unique_ptr<uint8_t[]> CopyOf(const uint8_t* bytes, uint64_t count)
 }  // namespace
 
 CEvent::CEvent(wxEventType type, int32_t slot, int id, std::string text)
-    : wxEvent(id, type), m_slot(slot), m_text(std::move(text))
+    : wxEvent(id, type)
+    , m_slot(slot)
+    , m_text(std::move(text))
 {
 }
 
 CIOEvent::CIOEvent(const CIOEvent& other)
-    : CResultEvent(other),
-      m_data(other.m_data ? CopyOf(other.m_data.get(), other.m_size) : nullptr),
-      m_size(other.m_size),
-      m_tag(other.m_tag),
-      m_sequence(other.m_sequence)
+    : CResultEvent(other)
+    , m_data(other.m_data ? CopyOf(other.m_data.get(), other.m_size) : nullptr)
+    , m_size(other.m_size)
+    , m_tag(other.m_tag)
+    , m_sequence(other.m_sequence)
 {
 }
 

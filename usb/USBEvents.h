@@ -98,9 +98,9 @@ using CIOEventFunction = void (wxEvtHandler::*)(CIOEvent&);
 
 // Static event-table entries, one macro per event class, e.g.
 //   EVT_MIRLO_USB_EVENT(Mirlo::USB::EVT_USB_FACTORY_ERROR, CMyFrame::OnFactoryError)
-#define EVT_MIRLO_USB_EVENT(type, func) \
+#define EVT_MIRLO_USB_EVENT(type, func)                                                            \
     wx__DECLARE_EVT0(type, wxEVENT_HANDLER_CAST(Mirlo::USB::CEventFunction, func))
-#define EVT_MIRLO_USB_RESULT_EVENT(type, func) \
+#define EVT_MIRLO_USB_RESULT_EVENT(type, func)                                                     \
     wx__DECLARE_EVT0(type, wxEVENT_HANDLER_CAST(Mirlo::USB::CResultEventFunction, func))
-#define EVT_MIRLO_USB_IO_EVENT(type, func) \
+#define EVT_MIRLO_USB_IO_EVENT(type, func)                                                         \
     wx__DECLARE_EVT0(type, wxEVENT_HANDLER_CAST(Mirlo::USB::CIOEventFunction, func))

@@ -157,9 +157,7 @@ void CUSBMan::AddDevices(const std::vector<USBDeviceEntry>& entries)
         const QueryResult query = QueryDeviceCapabilities(m_services, entry.devicePath,
                                                           entry.interfaceGuid, *slot->deviceInfo);
         switch (query.outcome) {
-        case QueryOutcome::Complete:
-            m_factoryCallback.OnDeviceArrived(slot->index);
-            break;
+        case QueryOutcome::Complete: m_factoryCallback.OnDeviceArrived(slot->index); break;
         case QueryOutcome::Incomplete:
             // A device that has just woken up may not answer yet: forget it, so that the next
             // periodic scan asks again.
@@ -288,10 +286,8 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
         m_factoryCallback.OnDeviceError(slotIndex,
                                         {USBResultCode::AlreadyOpened, opened.systemError});
         Throw(USBResultCode::AlreadyOpened);
-    case Platform::OpenStatus::Failed:
-        Throw(USBResultCode::OpenFailed, opened.systemError);
-    case Platform::OpenStatus::Opened:
-        break;
+    case Platform::OpenStatus::Failed: Throw(USBResultCode::OpenFailed, opened.systemError);
+    case Platform::OpenStatus::Opened: break;
     }
 
     OpenWinUSB(*slot, std::move(opened.handle));
@@ -338,7 +334,8 @@ void CUSBMan::OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfa
         Throw(USBResultCode::OpenFailed);
 
     // Every frame must reach the device as one delimited transfer, also when its length is a
-    // multiple of the packet size. Set before the worker starts, so a failure leaves nothing to end.
+    // multiple of the packet size. Set before the worker starts, so a failure leaves nothing to
+    // end.
     if (const int32_t error = device->handle->SetShortPacketTerminate(device->bulkOutPipe, true))
         Throw(USBResultCode::OpenFailed, error);
 

@@ -49,8 +49,8 @@ public:
     static constexpr uint32_t kRearmReadMessage = 0x0401;
 
     // The services must outlive the manager. The first scan is the caller's to schedule.
-    CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount,
-            Platform::IUSBServices& services, ScanTiming timing = {});
+    CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount, Platform::IUSBServices& services,
+            ScanTiming timing = {});
     // Streams close their slots before the manager goes; a slot still open is closed here.
     ~CUSBMan() override;
 
@@ -90,7 +90,8 @@ public:
 
     // --- transfers ---
 
-    // Starts the slot's bulk read into its read buffer. Throws ReadAlreadyPending or BulkReadFailed.
+    // Starts the slot's bulk read into its read buffer. Throws ReadAlreadyPending or
+    // BulkReadFailed.
     void ReadAsync(uint8_t slot);
     // Copies the data into the slot's write buffer and starts one bulk write, after the previous
     // one has completed; returns its sequence number. Throws BulkWriteFailed.
@@ -109,7 +110,10 @@ public:
     void OnPostedMessage(uint32_t message, uintptr_t param) override;
 
 private:
-    enum class ScanMode { Normal = 0, AfterResume = 2 };
+    enum class ScanMode {
+        Normal = 0,
+        AfterResume = 2
+    };
 
     const USBDeviceSlot* FindSlot(uint8_t slot) const;
     USBDeviceSlot* FindSlot(uint8_t slot);
@@ -124,7 +128,8 @@ private:
     // Starts the bulk read that the caller has marked pending; when it cannot start, it is not
     // pending and the system's error is returned.
     static int32_t StartRead(USBDeviceSlot& slot);
-    // Starts one more bulk read on a closing slot, whose worker swallows it; false if it cannot start.
+    // Starts one more bulk read on a closing slot, whose worker swallows it; false if it cannot
+    // start.
     static bool ReadWhileClosing(USBDeviceSlot& slot);
 
     // The worker of one open WinUSB slot, and what it does with each completion.

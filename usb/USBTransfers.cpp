@@ -116,9 +116,9 @@ void CUSBMan::OnWriteComplete(USBDeviceSlot& slot)
 {
     const TransferResult result = slot.winusb->writeTransfer->GetResult();
     if (!slot.closing) {
-        const USBResult outcome = result.Succeeded()
-                                      ? USBResult{USBResultCode::Success, 0}
-                                      : USBResult{USBResultCode::BulkWriteFailed, result.systemError};
+        const USBResult outcome =
+            result.Succeeded() ? USBResult{USBResultCode::Success, 0}
+                               : USBResult{USBResultCode::BulkWriteFailed, result.systemError};
         slot.streamCallback->OnWriteDone(outcome, result.bytes, slot.writeTag, slot.writeSequence);
     }
     slot.writePending = false;

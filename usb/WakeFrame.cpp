@@ -33,7 +33,10 @@ public:
     }
 
     void Dispatch(CBitStreamI&, const MsgHeader&) override {}
-    uint32_t GetProtocolId() const override { return Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId; }
+    uint32_t GetProtocolId() const override
+    {
+        return Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId;
+    }
 };
 
 // Hears the Ctrl messages of the frames that the framing port reads, and notes whether one was the
@@ -49,7 +52,10 @@ public:
     {
         heardVersion = header.msgId == Kesta::Protocol::Ctrl::CRpyVersion::kId;
     }
-    uint32_t GetProtocolId() const override { return Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId; }
+    uint32_t GetProtocolId() const override
+    {
+        return Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId;
+    }
 
     bool heardVersion = false;
 };

@@ -4,9 +4,7 @@
 
 #include <iostream>
 
-CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options))
-{
-}
+CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options)) {}
 
 CDemoApp::~CDemoApp() = default;
 

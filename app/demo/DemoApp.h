@@ -11,8 +11,9 @@
 class CUnattendedRun;
 
 // The updater's application on the demo's bench: the same start-up and window, on a simulated bus
-// with one simulated Lumaro plugged in, on a simulated computer that has the carried USB driver. It prints every text of the window's status line and,
-// unattended, lets a CUnattendedRun play the user.
+// with one simulated Lumaro plugged in, on a simulated computer that has the carried USB driver. It
+// prints every text of the window's status line and, unattended, lets a CUnattendedRun play the
+// user.
 class CDemoApp : public CImageTransferApp, private IFrameWatcher {
 public:
     // The options name a known scenario.

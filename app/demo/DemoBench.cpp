@@ -31,8 +31,8 @@ std::optional<Sim::Config> DemoLumaro(std::string_view scenario, DemoTiming timi
 }
 
 CDemoBench::CDemoBench(Sim::Config lumaro)
-    : m_lumaro(std::make_shared<Mirlo::USB::Platform::CSimLumaroDevice>(std::move(lumaro))),
-      m_port(m_bus.Plug(m_lumaro, Mirlo::USB::Ids::kWinUsbInterfaceClass))
+    : m_lumaro(std::make_shared<Mirlo::USB::Platform::CSimLumaroDevice>(std::move(lumaro)))
+    , m_port(m_bus.Plug(m_lumaro, Mirlo::USB::Ids::kWinUsbInterfaceClass))
 {
 }
 

@@ -12,17 +12,18 @@ std::filesystem::path CreateRoot()
 {
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    std::filesystem::path root = error ? std::filesystem::path() : ::CreatePrivateFolder(temporary, "lumaro-demo-computer-");
+    std::filesystem::path root =
+        error ? std::filesystem::path() : ::CreatePrivateFolder(temporary, "lumaro-demo-computer-");
     if (root.empty())
         throw std::runtime_error("no folder for the simulated computer's drivers");
     return root;
 }
 
-} // namespace
+}  // namespace
 
 CDemoDriverStore::CDemoDriverStore(bool installed)
-    : m_root(CreateRoot()),
-      m_infFolder(m_root / std::filesystem::path(DriverTools::kSystemInfFolder).relative_path())
+    : m_root(CreateRoot())
+    , m_infFolder(m_root / std::filesystem::path(DriverTools::kSystemInfFolder).relative_path())
 {
     if (installed)
         RunCarriedDriverInstaller(kDriverInstallerVersion, *this);

@@ -23,7 +23,8 @@ public:
     bool Take(std::string_view name, std::optional<std::string>& value)
     {
         const std::string_view argument = Current();
-        if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+        if (argument.size() > name.size() && argument.starts_with(name) &&
+            argument[name.size()] == '=') {
             value = std::string(argument.substr(name.size() + 1));
             ++m_next;
             return true;

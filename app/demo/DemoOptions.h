@@ -6,7 +6,10 @@
 
 // How fast the simulated Lumaro works: at once (reboots still take it off the bus long enough for
 // the computer to notice), or about as fast as the real instrument.
-enum class DemoTiming { Instant, Realistic };
+enum class DemoTiming {
+    Instant,
+    Realistic
+};
 
 // What the demo simulates and whether anyone is at the keyboard.
 struct DemoOptions {

@@ -43,7 +43,11 @@ void EndAtTimeLimit(int)
 }  // namespace
 
 CUnattendedRun::CUnattendedRun(CWatchedFrame& frame, const DemoOptions& options)
-    : m_frame(&frame), m_options(options), m_tick(this), m_transferShot(this), m_lastStatus(frame.GetStatusText())
+    : m_frame(&frame)
+    , m_options(options)
+    , m_tick(this)
+    , m_transferShot(this)
+    , m_lastStatus(frame.GetStatusText())
 {
     m_messageBoxes.Register();
     Bind(wxEVT_TIMER, &CUnattendedRun::OnTick, this, m_tick.GetId());
@@ -69,7 +73,8 @@ void CUnattendedRun::OnStatusText(const wxString& text)
 
 void CUnattendedRun::OnProgress(int value)
 {
-    if (m_options.transferScreenshot.empty() || m_transferShotTaken || value < kTransferShotProgress)
+    if (m_options.transferScreenshot.empty() || m_transferShotTaken ||
+        value < kTransferShotProgress)
         return;
     m_transferShotTaken = true;
     m_transferShot.StartOnce(static_cast<int>(kTransferShotDelay.count()));
@@ -157,7 +162,8 @@ void CUnattendedRun::GoTo(Step step)
 int CUnattendedRun::CMessageBoxes::Enter(wxDialog* dialog)
 {
     const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-    Narrate("message box \"" + dialog->GetTitle() + "\": " + (box != nullptr ? box->GetMessage() : wxString()));
+    Narrate("message box \"" + dialog->GetTitle() +
+            "\": " + (box != nullptr ? box->GetMessage() : wxString()));
     m_run.m_messageBoxSeen = true;
     if (m_run.m_step == Step::WaitForButton || m_run.m_step == Step::Pressing)
         m_run.GoTo(Step::Settling);

@@ -33,7 +33,13 @@ public:
     static void ArmTimeLimit(int seconds);
 
 private:
-    enum class Step { WaitForButton, Pressing, Updating, Settling, Leaving };
+    enum class Step {
+        WaitForButton,
+        Pressing,
+        Updating,
+        Settling,
+        Leaving
+    };
     using Clock = std::chrono::steady_clock;
 
     class CMessageBoxes : public wxModalDialogHook {

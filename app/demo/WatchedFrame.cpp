@@ -5,7 +5,8 @@
 #include <wx/xrc/xmlres.h>
 
 CWatchedFrame::CWatchedFrame(const wxString& title, IFrameWatcher& watcher)
-    : CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize), m_watcher(watcher)
+    : CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize)
+    , m_watcher(watcher)
 {
     // While the window was being built, its calls reached the window's own operations only.
     m_watcher.OnStatusText(GetStatusText());

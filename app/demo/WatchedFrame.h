@@ -16,7 +16,8 @@ protected:
 };
 
 // The updater's main window, unchanged, telling a watcher each text of its status line and of its
-// OS version label, and each value of its progress bar. The text that the window starts with is told once it is built.
+// OS version label, and each value of its progress bar. The text that the window starts with is
+// told once it is built.
 class CWatchedFrame : public CImageTransferFrame {
 public:
     CWatchedFrame(const wxString& title, IFrameWatcher& watcher);

@@ -148,7 +148,8 @@ const uint8_t* CBitStreamI::ReadBytes(uint32_t len)
     const bool aligned = m_position % 8 == 0;
     if (!aligned)
         m_overrun = true;
-    const uint8_t* data = aligned && Admit(m_position, bitCount) ? m_buffer + m_position / 8 : nullptr;
+    const uint8_t* data =
+        aligned && Admit(m_position, bitCount) ? m_buffer + m_position / 8 : nullptr;
     Skip(bitCount);
     return data;
 }

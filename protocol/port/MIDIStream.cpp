@@ -25,7 +25,9 @@ uint8_t BitMask(uint32_t bitCount)
 }  // namespace
 
 CMIDIStreamO::CMIDIStreamO(CBitStreamO& parent)
-    : m_parent(parent), m_data(StartOf(parent)), m_capacity(BytesFrom(parent))
+    : m_parent(parent)
+    , m_data(StartOf(parent))
+    , m_capacity(BytesFrom(parent))
 {
 }
 
@@ -55,7 +57,9 @@ void CMIDIStreamO::WriteBits(uint32_t value, uint32_t bitCount)
 }
 
 CMIDIStreamI::CMIDIStreamI(CBitStreamI& parent)
-    : m_parent(parent), m_data(StartOf(parent)), m_capacity(BytesFrom(parent))
+    : m_parent(parent)
+    , m_data(StartOf(parent))
+    , m_capacity(BytesFrom(parent))
 {
 }
 

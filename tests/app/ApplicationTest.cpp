@@ -16,7 +16,8 @@ TEST(Application, StartsItsOneWindowAndEndsWhenItCloses)
 
     EXPECT_EQ(app.GetVendorName(), "Tevora");
     EXPECT_EQ(app.GetAppName(), "Lumaro OS Update");
-    for (wxBitmapType type : {wxBITMAP_TYPE_XPM, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_GIF})
+    for (wxBitmapType type :
+         {wxBITMAP_TYPE_XPM, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_GIF})
         EXPECT_NE(wxImage::FindHandler(type), nullptr) << "image type " << type;
 
     wxWeakRef<CImageTransferFrame> window(dynamic_cast<CImageTransferFrame*>(app.GetTopWindow()));

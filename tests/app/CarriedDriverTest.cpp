@@ -45,7 +45,7 @@ int CheckDriver(const CDemoDriverStore& store)
     return DriverTools::CompareDriverDate(kPackagedDriverDate, store.GetInstalledDrivers());
 }
 
-} // namespace
+}  // namespace
 
 TEST(CarriedDriver, InstallsTheDriverThatTheCheckFindsCurrentAndTheUdevRule)
 {
@@ -58,12 +58,14 @@ TEST(CarriedDriver, InstallsTheDriverThatTheCheckFindsCurrentAndTheUdevRule)
     const fs::path infFolder = InfFolderOf(store);
     EXPECT_EQ(FilesIn(infFolder), (std::set<std::string>{"oem0.inf", "oem0.origin"}));
     EXPECT_EQ(ReadFile(infFolder / "oem0.origin"), "tevorawinusb.inf\n");
-    EXPECT_NE(ReadFile(infFolder / "oem0.inf").find("DriverVer   = 09/03/2024,4.08.0.0"), std::string::npos);
+    EXPECT_NE(ReadFile(infFolder / "oem0.inf").find("DriverVer   = 09/03/2024,4.08.0.0"),
+              std::string::npos);
 
     const std::string rule = ReadFile(store.GetRoot() / "etc/udev/rules.d/70-lumaro-update.rules");
     char ids[80];
-    std::snprintf(ids, sizeof ids, R"(ATTR{idVendor}=="%04x", ATTR{idProduct}=="%04x", TAG+="uaccess")",
-                  unsigned{Mirlo::USB::Ids::kVendorId}, unsigned{Mirlo::USB::Ids::kLumaroProductId});
+    std::snprintf(
+        ids, sizeof ids, R"(ATTR{idVendor}=="%04x", ATTR{idProduct}=="%04x", TAG+="uaccess")",
+        unsigned{Mirlo::USB::Ids::kVendorId}, unsigned{Mirlo::USB::Ids::kLumaroProductId});
     EXPECT_NE(rule.find(ids), std::string::npos) << rule;
     // Nothing of the run is left but what it installed.
     EXPECT_EQ(FilesIn(store.GetRoot()), (std::set<std::string>{"etc", "var"}));
@@ -81,7 +83,8 @@ TEST(CarriedDriver, KeepsItsCopyOnReinstallingAndLeavesOtherDriversAlone)
     RunCarriedDriverInstaller(kDriverInstallerVersion, store);
     RunCarriedDriverInstaller(kDriverInstallerVersion, store);
 
-    EXPECT_EQ(FilesIn(infFolder), (std::set<std::string>{"oem0.inf", "oem0.origin", "oem1.inf", "oem1.origin"}));
+    EXPECT_EQ(FilesIn(infFolder),
+              (std::set<std::string>{"oem0.inf", "oem0.origin", "oem1.inf", "oem1.origin"}));
     EXPECT_EQ(ReadFile(infFolder / "oem0.inf"), other);
     EXPECT_EQ(ReadFile(infFolder / "oem1.origin"), "tevorawinusb.inf\n");
     EXPECT_EQ(CheckDriver(store), DriverTools::kResultDriverCurrent);

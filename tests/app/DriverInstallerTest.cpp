@@ -46,7 +46,8 @@ std::string CarriedInstaller()
 {
     namespace Resources = Mirlo::Resources;
     const Resources::ResourceHandle resource = Resources::FindResource(105, "BIN");
-    const auto* data = static_cast<const char*>(Resources::LockResource(Resources::LoadResource(resource)));
+    const auto* data =
+        static_cast<const char*>(Resources::LockResource(Resources::LoadResource(resource)));
     return data != nullptr ? std::string(data, Resources::SizeofResource(resource)) : std::string();
 }
 
@@ -64,7 +65,8 @@ public:
     fs::path CreatePrivateFolder() override { return m_folder; }
     void RunElevatedAndWait(const fs::path& installer, const fs::path& workingFolder) override
     {
-        runs.push_back({installer, workingFolder, ReadFile(installer), fs::status(installer).permissions()});
+        runs.push_back(
+            {installer, workingFolder, ReadFile(installer), fs::status(installer).permissions()});
     }
 
     std::vector<Run> runs;
@@ -85,7 +87,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(DriverInstaller, RunsTheWholeCarriedInstallerFromAPrivateFolderThenRemovesIt)
 {

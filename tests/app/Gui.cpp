@@ -22,7 +22,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void PumpFor(std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
-    PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, duration + std::chrono::seconds(1));
+    PumpUntil([&] { return std::chrono::steady_clock::now() > end; },
+              duration + std::chrono::seconds(1));
 }
 
 void ShowOnScreen(wxWindow* window)
@@ -55,12 +56,14 @@ CModalAnswers::~CModalAnswers()
 int CModalAnswers::Enter(wxDialog* dialog)
 {
     const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-    m_questions.push_back({dialog->GetTitle().utf8_string(), box ? box->GetMessage().utf8_string() : std::string(),
+    m_questions.push_back({dialog->GetTitle().utf8_string(),
+                           box ? box->GetMessage().utf8_string() : std::string(),
                            box ? box->GetMessageDialogStyle() : 0});
     if (onQuestion)
         onQuestion(m_questions.back());
     if (m_answers.empty()) {
-        ADD_FAILURE() << "unexpected dialog \"" << m_questions.back().caption << "\": " << m_questions.back().message;
+        ADD_FAILURE() << "unexpected dialog \"" << m_questions.back().caption
+                      << "\": " << m_questions.back().message;
         return wxID_CANCEL;
     }
     const int answer = m_answers.front();

@@ -11,7 +11,8 @@
 
 // Runs the toolkit's pending events, idle handlers and delayed deletions until done() holds;
 // false if it still does not after the time-out.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
 void PumpFor(std::chrono::milliseconds duration);
 
 // Shows a top-level window and waits until it is on the screen, so that input can reach it.

@@ -11,14 +11,14 @@
 
 namespace {
 
-void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
-                  const wxString& message)
+void FailOnAssert(const wxString& file, int line, const wxString& function,
+                  const wxString& condition, const wxString& message)
 {
-    ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << function << ": " << condition << " "
-                                          << message;
+    ADD_FAILURE_AT(file.utf8_str(), line)
+        << "toolkit assertion in " << function << ": " << condition << " " << message;
 }
 
-} // namespace
+}  // namespace
 
 int RunGuiTests(int argc, char** argv, const std::function<CImageTransferApp*()>& makeApplication)
 {

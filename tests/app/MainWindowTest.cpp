@@ -39,9 +39,13 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !m_window; }));
     }
     // Whether the window is gone within the time (a window that stays is given the short one).
-    bool ClosedWithin(std::chrono::milliseconds time) { return PumpUntil([&] { return !m_window; }, time); }
+    bool ClosedWithin(std::chrono::milliseconds time)
+    {
+        return PumpUntil([&] { return !m_window; }, time);
+    }
 
-    template <class Control> Control* Find(const char* id)
+    template <class Control>
+    Control* Find(const char* id)
     {
         auto* control = dynamic_cast<Control*>(m_window->FindWindow(XRCID(id)));
         EXPECT_TRUE(control) << id;
@@ -55,7 +59,8 @@ protected:
     {
         m_window->EnableUpdate(true);
         Click(Button());
-        ASSERT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); })) << "the press did not arrive";
+        ASSERT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); }))
+            << "the press did not arrive";
     }
 
     wxWeakRef<CImageTransferFrame> m_window;
@@ -87,7 +92,7 @@ private:
     std::string m_previous;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MainWindow, StartsWithAnEmptyBarAndUpdateDisabled)
 {
@@ -123,7 +128,8 @@ TEST(BuildLabelColour, IsThePanelColourDarkenedWithEachChannelWrapping)
         {wxColour(0xff, 0xff, 0xff, 0x10), wxColour(0xaf, 0xef, 0xef, 0xff)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CImageTransferFrame::BuildLabelColour(c.panel), c.label) << c.panel.GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_EQ(CImageTransferFrame::BuildLabelColour(c.panel), c.label)
+            << c.panel.GetAsString(wxC2S_HTML_SYNTAX);
 }
 
 TEST_F(MainWindow, ShowsWhatTheUpdateReports)
@@ -162,8 +168,8 @@ TEST_F(MainWindow, KeepsTheComputerAwakeFromUpdateUntilDone)
 
     PressUpdate();
     EXPECT_EQ(Inhibitions(logind),
-              std::vector<std::string>{
-                  "Inhibit sleep:idle Lumaro OS Update Updating the instrument's operating system block"});
+              std::vector<std::string>{"Inhibit sleep:idle Lumaro OS Update Updating the "
+                                       "instrument's operating system block"});
     PumpFor(200ms);
     EXPECT_FALSE(logind.Released(0));
 
@@ -247,10 +253,12 @@ TEST_F(MainWindow, LooksFinished)
         int count = 0;
         for (int y = r.y; y < r.GetBottom(); ++y)
             for (int x = r.x; x < r.GetRight(); ++x)
-                count += image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
+                count += image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 &&
+                         image.GetBlue(x, y) > 240;
         return count;
     };
-    EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)), wxColour("#b31515"));
+    EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)),
+              wxColour("#b31515"));
     EXPECT_GT(whiteIn(Find<wxStaticBitmap>("ID_LOGO")), 499 * 111 / 10);
     EXPECT_GT(whiteIn(Find<wxStaticText>("ID_STATIC_TEXT")), 50);
     EXPECT_GT(whiteIn(Find<wxStaticText>("ID_OS_STATIC_TEXT")), 20);

@@ -8,14 +8,17 @@ namespace {
 // driver offer comes between the tests and the window. Its USB is the system's.
 class CAppUnderTest : public CImageTransferApp {
 public:
-    const DriverTools::IInfServices& GetInstalledDrivers() override { return m_drivers.GetInstalledDrivers(); }
+    const DriverTools::IInfServices& GetInstalledDrivers() override
+    {
+        return m_drivers.GetInstalledDrivers();
+    }
     IInstallerLauncher& GetInstallerLauncher() override { return m_drivers; }
 
 private:
     CDemoDriverStore m_drivers{true};
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

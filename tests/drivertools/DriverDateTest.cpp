@@ -9,13 +9,13 @@
 namespace DriverToolsTest {
 namespace {
 
-using DriverToolsTest::PrintTo; // table cases print as their "what"
+using DriverToolsTest::PrintTo;  // table cases print as their "what"
 using namespace DriverTools;
 
 struct DateCase {
     const char* what;
     std::string text;
-    std::string date; // "%d-%m-%Y"; empty when the text is no date
+    std::string date;  // "%d-%m-%Y"; empty when the text is no date
 };
 
 const DateCase kDateCases[] = {
@@ -56,7 +56,8 @@ TEST_P(DriverDateParse, ReadsMonthDayYear)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DriverTools, DriverDateParse, testing::ValuesIn(kDateCases), CaseName<DateCase>);
+INSTANTIATE_TEST_SUITE_P(DriverTools, DriverDateParse, testing::ValuesIn(kDateCases),
+                         CaseName<DateCase>);
 
-} // namespace
-} // namespace DriverToolsTest
+}  // namespace
+}  // namespace DriverToolsTest

@@ -39,19 +39,24 @@ void CTempInfFolder::Install(const std::string& fileName, std::string_view conte
                              std::string_view originalName) const
 {
     Write(fileName, content);
-    Write(DriverTools::CInfFolder::OriginalNameRecordPath(fileName).string(), std::string(originalName) + "\n");
+    Write(DriverTools::CInfFolder::OriginalNameRecordPath(fileName).string(),
+          std::string(originalName) + "\n");
 }
 
 std::string DriverInf(std::string_view driverVer, bool namesIdentifier)
 {
-    const std::string_view guid = namesIdentifier ? DriverTools::kDriverInterfaceId : "{00000000-0000-0000-0000-000000000000}";
+    const std::string_view guid = namesIdentifier ? DriverTools::kDriverInterfaceId
+                                                  : "{00000000-0000-0000-0000-000000000000}";
     return "; Tevora WinUSB driver package\r\n"
            "[Version]\r\n"
            "Signature = \"$Windows NT$\"\r\n"
-           "DriverVer = " + std::string(driverVer) + "\r\n"
+           "DriverVer = " +
+           std::string(driverVer) +
+           "\r\n"
            "\r\n"
            "[Strings]\r\n"
-           "DeviceInterfaceGUID = \"" + std::string(guid) + "\"\r\n";
+           "DeviceInterfaceGUID = \"" +
+           std::string(guid) + "\"\r\n";
 }
 
 std::string StdoutOf(const std::function<void()>& run)
@@ -61,4 +66,4 @@ std::string StdoutOf(const std::function<void()>& run)
     return testing::internal::GetCapturedStdout();
 }
 
-} // namespace DriverToolsTest
+}  // namespace DriverToolsTest

@@ -22,7 +22,8 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     void Write(const std::string& fileName, std::string_view content) const;
     // An installed copy: the INF file and the record of the name it came with.
-    void Install(const std::string& fileName, std::string_view content, std::string_view originalName) const;
+    void Install(const std::string& fileName, std::string_view content,
+                 std::string_view originalName) const;
 
 private:
     std::filesystem::path m_path;
@@ -45,7 +46,10 @@ std::string CaseName(const testing::TestParamInfo<Case>& info)
 
 // Prints a table case by its "what" when a test of it fails.
 template <typename Case>
-    requires requires(const Case& c) { c.what; }
+requires requires(const Case& c)
+{
+    c.what;
+}
 void PrintTo(const Case& c, std::ostream* out)
 {
     *out << c.what;
@@ -54,4 +58,4 @@ void PrintTo(const Case& c, std::ostream* out)
 // What run writes to standard output.
 std::string StdoutOf(const std::function<void()>& run);
 
-} // namespace DriverToolsTest
+}  // namespace DriverToolsTest

@@ -10,7 +10,7 @@
 namespace DriverToolsTest {
 namespace {
 
-using DriverToolsTest::PrintTo; // table cases print as their "what"
+using DriverToolsTest::PrintTo;  // table cases print as their "what"
 using namespace DriverTools;
 
 TEST(InfFolder, ListsItsRegularInfFilesInOrder)
@@ -89,8 +89,8 @@ TEST(InfFolder, InfWithoutVersionSectionHasNoInformation)
 
 struct RecordCase {
     const char* what;
-    std::optional<std::string> record; // none: no record beside the INF
-    std::string originalName;          // expected when error is 0
+    std::optional<std::string> record;  // none: no record beside the INF
+    std::string originalName;           // expected when error is 0
     int error = 0;
 };
 
@@ -126,7 +126,8 @@ TEST_P(OriginalNameRecord, GivesTheOriginalName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DriverTools, OriginalNameRecord, testing::ValuesIn(kRecordCases), CaseName<RecordCase>);
+INSTANTIATE_TEST_SUITE_P(DriverTools, OriginalNameRecord, testing::ValuesIn(kRecordCases),
+                         CaseName<RecordCase>);
 
 TEST(InfFolder, RecordLivesBesideTheCopy)
 {
@@ -134,5 +135,5 @@ TEST(InfFolder, RecordLivesBesideTheCopy)
               std::filesystem::path("/var/lib/lumaro/inf/oem12.origin"));
 }
 
-} // namespace
-} // namespace DriverToolsTest
+}  // namespace
+}  // namespace DriverToolsTest

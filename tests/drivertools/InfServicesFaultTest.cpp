@@ -14,22 +14,38 @@ namespace {
 
 using namespace DriverTools;
 
-enum class Fault { None, EnumSection, LineText };
+enum class Fault {
+    None,
+    EnumSection,
+    LineText
+};
 
 // An open INF of a folder whose section or line reads fail as they may on the target.
 class CFaultyFile : public IInfFile {
 public:
-    CFaultyFile(std::unique_ptr<IInfFile> file, Fault fault) : m_file(std::move(file)), m_fault(fault) {}
+    CFaultyFile(std::unique_ptr<IInfFile> file, Fault fault)
+        : m_file(std::move(file))
+        , m_fault(fault)
+    {
+    }
 
-    InfResult<InfInformation> GetInfInformation() const override { return m_file->GetInfInformation(); }
+    InfResult<InfInformation> GetInfInformation() const override
+    {
+        return m_file->GetInfInformation();
+    }
     InfResult<std::string> EnumInfSection(std::size_t index) const override
     {
-        return m_fault == Fault::EnumSection ? InfResult<std::string>(InfError{EIO}) : m_file->EnumInfSection(index);
+        return m_fault == Fault::EnumSection ? InfResult<std::string>(InfError{EIO})
+                                             : m_file->EnumInfSection(index);
     }
-    std::size_t GetLineCount(std::string_view section) const override { return m_file->GetLineCount(section); }
+    std::size_t GetLineCount(std::string_view section) const override
+    {
+        return m_file->GetLineCount(section);
+    }
     InfResult<std::string> GetLineText(std::string_view section, std::size_t line) const override
     {
-        return m_fault == Fault::LineText ? InfResult<std::string>(InfError{EIO}) : m_file->GetLineText(section, line);
+        return m_fault == Fault::LineText ? InfResult<std::string>(InfError{EIO})
+                                          : m_file->GetLineText(section, line);
     }
 
 private:
@@ -40,9 +56,14 @@ private:
 // The INF services of a folder with a fault, keeping the names of the files it opens.
 class CFaultyInf : public IInfServices {
 public:
-    CFaultyInf(const std::filesystem::path& folder, Fault fault) : m_folder(folder), m_fault(fault) {}
+    CFaultyInf(const std::filesystem::path& folder, Fault fault) : m_folder(folder), m_fault(fault)
+    {
+    }
 
-    InfResult<std::vector<std::string>> GetInfFileList() const override { return m_folder.GetInfFileList(); }
+    InfResult<std::vector<std::string>> GetInfFileList() const override
+    {
+        return m_folder.GetInfFileList();
+    }
     InfResult<std::unique_ptr<IInfFile>> OpenInfFile(const std::string& fileName) const override
     {
         opened.push_back(fileName);
@@ -76,26 +97,31 @@ TEST_F(InfServicesFault, OpensEachCopyOnceForItsNameLinesAndDateAndOthersOnlyFor
 {
     const CFaultyInf inf(folder.Path(), Fault::None);
     StdoutOf([&] { EXPECT_EQ(CompareDriverDate("09/03/2024", inf), kResultDriverCurrent); });
-    EXPECT_EQ(inf.opened, (std::vector<std::string>{"oem1.inf", "oem1.inf", "oem2.inf", "oem1.inf"}));
+    EXPECT_EQ(inf.opened,
+              (std::vector<std::string>{"oem1.inf", "oem1.inf", "oem2.inf", "oem1.inf"}));
 }
 
 TEST_F(InfServicesFault, SectionsThatCannotBeListedFailTheCheck)
 {
     const CFaultyInf inf(folder.Path(), Fault::EnumSection);
-    const std::string output = StdoutOf([&] { EXPECT_EQ(CompareDriverDate("09/03/2024", inf), kResultFailure); });
-    EXPECT_EQ(output,
-              "Failed to get required size from SetupEnumInfSections. Error 5\nUnable to get device IDs from INF file\n");
+    const std::string output =
+        StdoutOf([&] { EXPECT_EQ(CompareDriverDate("09/03/2024", inf), kResultFailure); });
+    EXPECT_EQ(output, "Failed to get required size from SetupEnumInfSections. Error 5\nUnable to "
+                      "get device IDs from INF file\n");
 }
 
 TEST_F(InfServicesFault, LinesThatCannotBeReadArePassedOver)
 {
     const CFaultyInf inf(folder.Path(), Fault::LineText);
-    const std::string output = StdoutOf([&] { EXPECT_EQ(CompareDriverDate("09/03/2024", inf), kResultDriverOlder); });
+    const std::string output =
+        StdoutOf([&] { EXPECT_EQ(CompareDriverDate("09/03/2024", inf), kResultDriverOlder); });
     std::string lineFailed = "Unable to get required size from SetupGetLineText. Error 5\n";
-    EXPECT_EQ(output, lineFailed + lineFailed + lineFailed + "Identifier " + std::string(kDriverInterfaceId) +
-                          " not found in INF file oem1.inf\n" +
-                          "Installed version of tevorawinusb.inf: 01-01-1900, Packaged version: 03-09-2024\n");
+    EXPECT_EQ(
+        output,
+        lineFailed + lineFailed + lineFailed + "Identifier " + std::string(kDriverInterfaceId) +
+            " not found in INF file oem1.inf\n" +
+            "Installed version of tevorawinusb.inf: 01-01-1900, Packaged version: 03-09-2024\n");
 }
 
-} // namespace
-} // namespace DriverToolsTest
+}  // namespace
+}  // namespace DriverToolsTest

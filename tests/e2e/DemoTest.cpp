@@ -27,7 +27,8 @@ DemoRun RunDemo(const std::string& arguments)
     DemoRun run;
     // The demo's simulated computer lives in the temporary folder; a run that its time limit ends
     // cannot remove it, so each run gets a temporary folder of its own, removed here.
-    const std::filesystem::path temporary = std::filesystem::path(LUMARO_TEST_ARTIFACTS) / "demo-tmp";
+    const std::filesystem::path temporary =
+        std::filesystem::path(LUMARO_TEST_ARTIFACTS) / "demo-tmp";
     std::filesystem::remove_all(temporary);
     std::filesystem::create_directories(temporary);
     const std::string command =
@@ -58,7 +59,7 @@ std::filesystem::path Artifact(const char* name)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
 {
@@ -68,26 +69,31 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
                                 " --transfer-screenshot " + transferShot.string());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"Please connect your Lumaro to the USB port.",
-                                                   "Your current OS is v1.60.", "Rebooting to update mode...",
-                                                   "Freeing space for update...", "Sending update...",
-                                                   "Restarting...", "Waiting for reboot to complete...",
-                                                   "Update completed successfully."}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"Please connect your Lumaro to the USB port.",
+                                        "Your current OS is v1.60.", "Rebooting to update mode...",
+                                        "Freeing space for update...", "Sending update...",
+                                        "Restarting...", "Waiting for reboot to complete...",
+                                        "Update completed successfully."}));
     // The simulated computer has the carried driver: checked once, nothing offered.
-    EXPECT_EQ(run.driverCheck, std::vector<std::string>{
-                                   "Installed version of tevorawinusb.inf: 03-09-2024, Packaged version: 03-09-2024"});
+    EXPECT_EQ(
+        run.driverCheck,
+        std::vector<std::string>{
+            "Installed version of tevorawinusb.inf: 03-09-2024, Packaged version: 03-09-2024"});
     wxImage image;
     ASSERT_TRUE(image.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
     EXPECT_GT(image.GetWidth(), 400);
     EXPECT_GT(image.GetHeight(), 200);
     // The panel's red, not an empty screen.
-    EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)), wxColour("#b31515"));
+    EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)),
+              wxColour("#b31515"));
 
     // Each screenshot shows the window as it was then, not an earlier picture of it.
     wxImage transfer;
     ASSERT_TRUE(transfer.LoadFile(transferShot.string(), wxBITMAP_TYPE_PNG));
     ASSERT_EQ(transfer.GetSize(), image.GetSize());
-    const size_t bytes = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight()) * 3;
+    const size_t bytes =
+        static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight()) * 3;
     EXPECT_FALSE(std::equal(image.GetData(), image.GetData() + bytes, transfer.GetData()));
 }
 
@@ -100,13 +106,15 @@ TEST(Demo, ExitsWithTheOutcome)
     } cases[] = {
         {"--scenario erase-fails", 1, "Erase sector 3 failed"},
         {"--scenario busy", 1, "Please connect your Lumaro to the USB port."},
-        {"--scenario no-reply-version-spec --time-limit 2", 3, "Please connect your Lumaro to the USB port."},
+        {"--scenario no-reply-version-spec --time-limit 2", 3,
+         "Please connect your Lumaro to the USB port."},
         {"--scenario no-such-scenario", 2, ""},
     };
     const std::filesystem::path shot = Artifact("demo-outcome.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const DemoRun run = RunDemo("--unattended --timing instant --screenshot " + shot.string() + " " + c.arguments);
+        const DemoRun run = RunDemo("--unattended --timing instant --screenshot " + shot.string() +
+                                    " " + c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), c.lastLine);
     }

@@ -17,19 +17,22 @@
 
 namespace {
 
-const std::string kOffer = "It is recommended that you install the latest version of the Tevora USB Driver.\n\n"
-                           "Do you want to start the installation now?";
+const std::string kOffer =
+    "It is recommended that you install the latest version of the Tevora USB Driver.\n\n"
+    "Do you want to start the installation now?";
 
 // Runs the installer as the store does, and looks at the program and the window while it runs.
 class CWatchingLauncher : public IInstallerLauncher {
 public:
     CWatchingLauncher(IInstallerLauncher& store, std::function<void()> whileRunning)
-        : m_store(store), m_whileRunning(std::move(whileRunning))
+        : m_store(store)
+        , m_whileRunning(std::move(whileRunning))
     {
     }
 
     std::filesystem::path CreatePrivateFolder() override { return m_store.CreatePrivateFolder(); }
-    void RunElevatedAndWait(const std::filesystem::path& installer, const std::filesystem::path& folder) override
+    void RunElevatedAndWait(const std::filesystem::path& installer,
+                            const std::filesystem::path& folder) override
     {
         installers.push_back(installer);
         m_whileRunning();
@@ -67,7 +70,8 @@ protected:
     // Whether the program holds the Lumaro: then no one else can open it.
     bool LumaroHeld()
     {
-        const auto opened = bench->GetBus().OpenInterface(bench->GetBus().GetPath(bench->GetPort()));
+        const auto opened =
+            bench->GetBus().OpenInterface(bench->GetBus().GetPath(bench->GetPort()));
         return opened.status == Mirlo::USB::Platform::OpenStatus::Busy;
     }
 
@@ -79,7 +83,7 @@ private:
     void WhileInstalling() { whileInstalling(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DriverOfferTest, AsksHalfASecondAfterStartWhenNoDriverIsInstalled)
 {
@@ -87,7 +91,9 @@ TEST_F(DriverOfferTest, AsksHalfASecondAfterStartWhenNoDriverIsInstalled)
     CModalAnswers user({wxID_NO});
     std::chrono::steady_clock::duration askedAfter{};
     const auto start = std::chrono::steady_clock::now();
-    user.onQuestion = [&](const CModalAnswers::Question&) { askedAfter = std::chrono::steady_clock::now() - start; };
+    user.onQuestion = [&](const CModalAnswers::Question&) {
+        askedAfter = std::chrono::steady_clock::now() - start;
+    };
     Start();
 
     ASSERT_TRUE(PumpUntil([&] { return !user.Questions().empty(); }, 5s));
@@ -96,7 +102,8 @@ TEST_F(DriverOfferTest, AsksHalfASecondAfterStartWhenNoDriverIsInstalled)
     const CModalAnswers::Question& offer = user.Questions()[0];
     EXPECT_EQ(offer.caption, "Lumaro OS Update");
     EXPECT_EQ(offer.message, kOffer);
-    EXPECT_EQ(offer.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxYES_NO | wxICON_INFORMATION);
+    EXPECT_EQ(offer.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK),
+              wxYES_NO | wxICON_INFORMATION);
 
     // Asked once per start: the answer No is final.
     PumpFor(1500ms);
@@ -153,14 +160,16 @@ TEST_F(DriverOfferTest, YesLetsGoOfTheLumaroWhileTheInstallerRunsThenConnectsAga
     // Let go of, then built anew: the connect prompt and the carried OS as at start-up, then the
     // Lumaro again.
     ASSERT_TRUE(WaitUntilUpdateEnabled());
-    EXPECT_EQ(log.StatusesSince(shown), (Strings{"Lumaro disconnected.", "Please connect your Lumaro to the USB port.",
-                                                 "Your current OS is v1.60."}));
+    EXPECT_EQ(log.StatusesSince(shown),
+              (Strings{"Lumaro disconnected.", "Please connect your Lumaro to the USB port.",
+                       "Your current OS is v1.60."}));
     ASSERT_EQ(log.osTexts.size(), osTexts + 1);
     EXPECT_EQ(log.osTexts.back(), "v1.66");
     EXPECT_TRUE(LumaroHeld());
     // The installer did its work: the next start finds the driver current.
-    EXPECT_EQ(DriverTools::CompareDriverDate(kPackagedDriverDate, withoutDriver.GetInstalledDrivers()),
-              DriverTools::kResultDriverCurrent);
+    EXPECT_EQ(
+        DriverTools::CompareDriverDate(kPackagedDriverDate, withoutDriver.GetInstalledDrivers()),
+        DriverTools::kResultDriverCurrent);
 
     ASSERT_TRUE(Update());
     EXPECT_EQ(log.statuses.back(), "Update completed successfully.");
@@ -193,7 +202,10 @@ TEST_F(DriverOfferTest, AFailedInstallationShowsNothingAndConnectsAgain)
     class CNoFolder : public IInstallerLauncher {
     public:
         std::filesystem::path CreatePrivateFolder() override { return {}; }
-        void RunElevatedAndWait(const std::filesystem::path&, const std::filesystem::path&) override { ++runs; }
+        void RunElevatedAndWait(const std::filesystem::path&, const std::filesystem::path&) override
+        {
+            ++runs;
+        }
         int runs = 0;
     } noFolder;
     StartConnectedThenLoseTheDriver();
@@ -205,8 +217,10 @@ TEST_F(DriverOfferTest, AFailedInstallationShowsNothingAndConnectsAgain)
     ASSERT_TRUE(WaitUntilUpdateEnabled());
     EXPECT_EQ(noFolder.runs, 0);
     EXPECT_EQ(user.Questions().size(), 1u);
-    EXPECT_EQ(log.StatusesSince(shown), (Strings{"Lumaro disconnected.", "Please connect your Lumaro to the USB port.",
-                                                 "Your current OS is v1.60."}));
-    EXPECT_EQ(DriverTools::CompareDriverDate(kPackagedDriverDate, withoutDriver.GetInstalledDrivers()),
-              DriverTools::kResultDriverOlder);
+    EXPECT_EQ(log.StatusesSince(shown),
+              (Strings{"Lumaro disconnected.", "Please connect your Lumaro to the USB port.",
+                       "Your current OS is v1.60."}));
+    EXPECT_EQ(
+        DriverTools::CompareDriverDate(kPackagedDriverDate, withoutDriver.GetInstalledDrivers()),
+        DriverTools::kResultDriverOlder);
 }

@@ -41,10 +41,11 @@ TEST_F(UpdaterTest, WarnsOncePerRefusalWhileAnotherApplicationHoldsTheLumaro)
     EXPECT_EQ(portEvents.accessDenied, 1);
     const CModalAnswers::Question& warning = user.Questions()[0];
     EXPECT_EQ(warning.caption, "Unable To Contact Lumaro");
-    EXPECT_EQ(warning.message,
-              "Unable to contact the Lumaro connected to the USB-port. The instrument appears to be in use by another "
-              "application.\n\nPlease make sure that you have no other Kelvra applications running, then re-connect "
-              "instrument or restart this application.");
+    EXPECT_EQ(warning.message, "Unable to contact the Lumaro connected to the USB-port. The "
+                               "instrument appears to be in use by another "
+                               "application.\n\nPlease make sure that you have no other Kelvra "
+                               "applications running, then re-connect "
+                               "instrument or restart this application.");
     EXPECT_EQ(warning.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_WARNING);
     EXPECT_FALSE(Button()->IsEnabled());
 
@@ -67,7 +68,8 @@ TEST_F(UpdaterTest, ShowsTheTextOfAUSBFailure)
 {
     Start();
     bench->GetBus().FailEnumeration(Mirlo::USB::Ids::kWinUsbInterfaceClass, EIO);
-    const std::string failure = Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BuildDeviceListFailed, EIO});
+    const std::string failure =
+        Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BuildDeviceListFailed, EIO});
     ASSERT_TRUE(WaitForStatus(failure, 5s));
     EXPECT_FALSE(Button()->IsEnabled());
 

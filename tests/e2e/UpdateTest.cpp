@@ -22,7 +22,7 @@ const Strings kRoadInUpdateMode(kUpdateRoad.begin() + 1, kUpdateRoad.end());
 constexpr Sim::FirmwareVersion kFactoryOs{160, 2900};
 constexpr Sim::FirmwareVersion kCarriedOs{166, 2934};
 
-} // namespace
+}  // namespace
 
 TEST_F(UpdaterTest, UpdatesTheLumaroFromConnectionToDone)
 {
@@ -58,7 +58,9 @@ TEST_F(UpdaterTest, EndsAnUpdateThatTheLumaroFailsWithItsMessage)
         {"xfr-data-refused", "ERROR: Data transfer failed.", kFactoryOs},
         {"checksum-mismatch", "ERROR: Unable to complete data transfer.", kFactoryOs},
         {"stays-in-os", "ERROR: Synth is still not in update mode after reboot.", kFactoryOs},
-        {"wrong-build", "ERROR: Update seems to have failed. Lumaro has version 166, build 2935", {166, 2935}},
+        {"wrong-build",
+         "ERROR: Update seems to have failed. Lumaro has version 166, build 2935",
+         {166, 2935}},
     };
     CModalAnswers noQuestions;
     for (const Case& c : cases) {
@@ -78,7 +80,7 @@ TEST_F(UpdaterTest, EndsAnUpdateThatGetsNoReplyWhenTheReplyTimeOutExpires)
 {
     struct Case {
         const char* scenario;
-        const char* waitingIn; // the status text while the reply is awaited
+        const char* waitingIn;  // the status text while the reply is awaited
         bool transferClientWaits;
     } cases[] = {
         {"no-reply-version", "Your current OS is v1.60.", false},
@@ -94,7 +96,7 @@ TEST_F(UpdaterTest, EndsAnUpdateThatGetsNoReplyWhenTheReplyTimeOutExpires)
             waiting = window->GetEngine()->GetTransferClient();
         ASSERT_TRUE(waiting);
         ASSERT_TRUE(PumpUntil([&] { return waiting->IsRunning(); }));
-        PumpFor(100ms); // an answer that came after all would stop it
+        PumpFor(100ms);  // an answer that came after all would stop it
         ASSERT_TRUE(waiting->IsRunning());
         EXPECT_TRUE(window->IsUpdateInProgress());
 
@@ -160,8 +162,9 @@ TEST_F(UpdaterTest, UpdatesALumaroThatIsAlreadyInUpdateMode)
     Start("no-reply-protocol");
     CModalAnswers user({wxID_YES});
     PressUpdate();
-    ASSERT_TRUE(PumpUntil([&] { return window->GetEngine()->GetState() == CUpdateEngine::kQueryProtocols; },
-                          kUpdateLimit));
+    ASSERT_TRUE(
+        PumpUntil([&] { return window->GetEngine()->GetState() == CUpdateEngine::kQueryProtocols; },
+                  kUpdateLimit));
     EXPECT_TRUE(CloseWithin(2s));
     ASSERT_EQ(user.Questions().size(), 1u);
     EXPECT_EQ(RunMode(), Kesta::Protocol::Ctrl::kFirmwareUpdate);
@@ -177,9 +180,9 @@ TEST_F(UpdaterTest, UpdatesALumaroThatIsAlreadyInUpdateMode)
     EXPECT_EQ(InstalledOs(), kCarriedOs);
 }
 
-// Quitting while the Lumaro erases: it finishes the sector it is on and answers the query with which
-// the closing program ended its pending read. Started again, the program must not take that late
-// answer for one to its own questions.
+// Quitting while the Lumaro erases: it finishes the sector it is on and answers the query with
+// which the closing program ended its pending read. Started again, the program must not take that
+// late answer for one to its own questions.
 TEST_F(UpdaterTest, StartedAgainAfterQuittingInTheEraseUpdatesTheLumaro)
 {
     timing = DemoTiming::Realistic;

@@ -23,7 +23,7 @@ const std::vector<uint8_t>& CarriedPackage()
     return package;
 }
 
-} // namespace
+}  // namespace
 
 void CWindowLog::OnStatusText(const wxString& text)
 {
@@ -104,7 +104,8 @@ bool UpdaterTest::CloseWithin(std::chrono::milliseconds time)
 
 bool UpdaterTest::WaitForStatus(const std::string& text, std::chrono::milliseconds limit)
 {
-    return PumpUntil([&] { return std::ranges::find(log.statuses, text) != log.statuses.end(); }, limit);
+    return PumpUntil([&] { return std::ranges::find(log.statuses, text) != log.statuses.end(); },
+                     limit);
 }
 
 bool UpdaterTest::WaitUntilUpdateEnabled()
@@ -136,7 +137,8 @@ void UpdaterTest::Unplug()
     bench->GetLumaro().Inspect([](Sim::CSimLumaro& lumaro) { lumaro.Unplug(); });
 }
 
-template <class Result> Result UpdaterTest::Inspect(const std::function<Result(const Sim::CSimLumaro&)>& look)
+template <class Result>
+Result UpdaterTest::Inspect(const std::function<Result(const Sim::CSimLumaro&)>& look)
 {
     Result result{};
     bench->GetLumaro().Inspect([&](Sim::CSimLumaro& lumaro) { result = look(lumaro); });
@@ -145,7 +147,8 @@ template <class Result> Result UpdaterTest::Inspect(const std::function<Result(c
 
 Sim::FirmwareVersion UpdaterTest::InstalledOs()
 {
-    return Inspect<Sim::FirmwareVersion>([](const Sim::CSimLumaro& lumaro) { return lumaro.GetInstalledOs(); });
+    return Inspect<Sim::FirmwareVersion>(
+        [](const Sim::CSimLumaro& lumaro) { return lumaro.GetInstalledOs(); });
 }
 
 void UpdaterTest::Reconnect()

@@ -30,7 +30,10 @@ public:
     void OnOSText(const wxString& text) override { osTexts.push_back(text.utf8_string()); }
 
     // The texts from that one on.
-    Strings StatusesSince(size_t first) const { return {statuses.begin() + static_cast<std::ptrdiff_t>(first), statuses.end()}; }
+    Strings StatusesSince(size_t first) const
+    {
+        return {statuses.begin() + static_cast<std::ptrdiff_t>(first), statuses.end()};
+    }
 
     Strings statuses;
     Strings osTexts;
@@ -62,7 +65,8 @@ protected:
     ~UpdaterTest() override;
 
     // The program starts with the Lumaro of that scenario plugged in, on a computer that has the
-    // carried USB driver unless drivers was set before; without the package, it carries no "BIN" 101.
+    // carried USB driver unless drivers was set before; without the package, it carries no "BIN"
+    // 101.
     void Start(const std::string& scenario = "normal", bool carriesPackage = true);
     // The program is started again, on the same bus.
     void StartAgain();
@@ -101,5 +105,6 @@ protected:
 
 private:
     void Close();
-    template <class Result> Result Inspect(const std::function<Result(const Sim::CSimLumaro&)>& look);
+    template <class Result>
+    Result Inspect(const std::function<Result(const Sim::CSimLumaro&)>& look);
 };

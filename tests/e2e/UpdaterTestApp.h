@@ -8,8 +8,8 @@
 // The updater's main window, with its engine in reach of the tests.
 class CTestFrame : public CWatchedFrame {
 public:
-    using CWatchedFrame::CWatchedFrame;
     using CImageTransferFrame::GetEngine;
+    using CWatchedFrame::CWatchedFrame;
 };
 
 // The updater's application as the tests run it: its start-up makes the main window as the
@@ -20,7 +20,10 @@ public:
     using CImageTransferApp::ShowMainWindow;
 
     Mirlo::USB::Platform::IUSBServices& GetUSBServices() override { return bench->GetBus(); }
-    const DriverTools::IInfServices& GetInstalledDrivers() override { return drivers->GetInstalledDrivers(); }
+    const DriverTools::IInfServices& GetInstalledDrivers() override
+    {
+        return drivers->GetInstalledDrivers();
+    }
     IInstallerLauncher& GetInstallerLauncher() override { return *launcher; }
 
     CDemoBench* bench = nullptr;

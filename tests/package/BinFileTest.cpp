@@ -15,8 +15,15 @@ namespace {
 using Image = std::vector<uint8_t>;
 
 // Where the fields of section record i sit in an image.
-enum Field { kTag = 0, kOffset = 4, kSize = 8, kAddress = 12, kChecksum = 16, kPackedSize = 20,
-             kPackedChecksum = 24 };
+enum Field {
+    kTag = 0,
+    kOffset = 4,
+    kSize = 8,
+    kAddress = 12,
+    kChecksum = 16,
+    kPackedSize = 20,
+    kPackedChecksum = 24
+};
 constexpr size_t Record(int section, Field field)
 {
     return 20 + 44 * static_cast<size_t>(section) + field;
@@ -64,7 +71,8 @@ std::function<void(Image&)> Sealed(std::function<void(Image&)> change)
 
 std::function<void(Image&)> SetTag(int section, const char (&tag)[5])
 {
-    return Sealed([section, &tag](Image& image) { std::copy_n(tag, 4, &image[Record(section, kTag)]); });
+    return Sealed(
+        [section, &tag](Image& image) { std::copy_n(tag, 4, &image[Record(section, kTag)]); });
 }
 
 std::function<void(Image&)> Set32(int section, Field field, uint32_t value)
@@ -115,8 +123,7 @@ TEST(CBinFile, AppliesTheImageRule)
         {"tag byte 0x7F", SetTag(kArm0, "ARM\x7F"), false},
         {"tag with space and tilde", SetTag(kArm0, "A ~0"), true},
         // A compressed section is summed over packedSize bytes against packedChecksum only.
-        {"compressed size and checksum ignored",
-         Sealed([](Image& i) {
+        {"compressed size and checksum ignored", Sealed([](Image& i) {
              Put32(i, Record(kCode, kSize), 0xFFFFFFFF);
              Put32(i, Record(kCode, kChecksum), 0x12345678);
          }),
@@ -132,8 +139,8 @@ TEST(CBinFile, AppliesTheImageRule)
         // Headers that would lead a reader outside the image.
         {"section count 17", Sealed([](Image& i) { i[19] = 17; }), false, kNone},
         {"section count 255", Sealed([](Image& i) { i[19] = 255; }), false, kNone},
-        {"section starts at the end", [](Image& i) { Set32(kArm0, kOffset, static_cast<uint32_t>(i.size()))(i); },
-         false},
+        {"section starts at the end",
+         [](Image& i) { Set32(kArm0, kOffset, static_cast<uint32_t>(i.size()))(i); }, false},
         {"section offset wraps 32 bits", Set32(kArm0, kOffset, 0xFFFFFFFC), false},
         {"section size past the end", Set32(kArm0, kSize, 9), false},
         {"uncompressed size 0xFFFFFFFF", Set32(kSram, kSize, 0xFFFFFFFF), false},

@@ -22,7 +22,8 @@ TEST(ByteSum16, AddsEveryByteToStartWrappingAt16Bits)
         {std::vector<uint8_t>(258, 0xFF), 0, 0x00FE},  // 258 x 255 = 0x100FE
     };
     for (const SumCase& c : cases)
-        EXPECT_EQ(ByteSum16(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.start), c.expected)
+        EXPECT_EQ(ByteSum16(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.start),
+                  c.expected)
             << c.bytes.size() << " bytes from " << c.start;
 }
 

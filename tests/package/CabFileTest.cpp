@@ -48,11 +48,14 @@ TEST(CCabFile, AppliesTheContainerRule)
         {"entry wholly inside another", {{{32, 100}, {40, 10}, kUnused, kUnused}}, false},
         // 0x80000000 + 0x80000000 wraps to 0 in 32 bits and would hide the overlap.
         {"no 32-bit wrap", {{{0x80000000, 0x80000000}, {0x90000000, 16}, kUnused, kUnused}}, false},
-        {"entries beyond the package are not tested", {{{4096, 100}, kUnused, kUnused, kUnused}}, true},
+        {"entries beyond the package are not tested",
+         {{{4096, 100}, kUnused, kUnused, kUnused}},
+         true},
     };
     for (const ContainerCase& c : cases) {
         const std::vector<uint8_t> bytes = Package(c.entries);
-        EXPECT_EQ(CCabFile(bytes.data(), static_cast<int>(bytes.size())).IsValid(), c.valid) << c.name;
+        EXPECT_EQ(CCabFile(bytes.data(), static_cast<int>(bytes.size())).IsValid(), c.valid)
+            << c.name;
     }
 }
 

@@ -136,17 +136,42 @@ inline Bytes WithShorterBody(Bytes frame, size_t missing)
 
 // One field of an expected body, in the encoding that its message set gives it.
 struct Field {
-    enum class Kind { U8, PlainU32, PlainBytes, Field16, Field32, FieldBytes } kind;
+    enum class Kind {
+        U8,
+        PlainU32,
+        PlainBytes,
+        Field16,
+        Field32,
+        FieldBytes
+    } kind;
     uint32_t value = 0;
     Bytes bytes{};
 };
 
-inline Field U8(uint32_t value) { return {Field::Kind::U8, value}; }
-inline Field PlainU32(uint32_t value) { return {Field::Kind::PlainU32, value}; }
-inline Field PlainBytes(Bytes bytes) { return {Field::Kind::PlainBytes, 0, std::move(bytes)}; }
-inline Field F16(uint32_t value) { return {Field::Kind::Field16, value}; }
-inline Field F32(uint32_t value) { return {Field::Kind::Field32, value}; }
-inline Field FBytes(Bytes bytes) { return {Field::Kind::FieldBytes, 0, std::move(bytes)}; }
+inline Field U8(uint32_t value)
+{
+    return {Field::Kind::U8, value};
+}
+inline Field PlainU32(uint32_t value)
+{
+    return {Field::Kind::PlainU32, value};
+}
+inline Field PlainBytes(Bytes bytes)
+{
+    return {Field::Kind::PlainBytes, 0, std::move(bytes)};
+}
+inline Field F16(uint32_t value)
+{
+    return {Field::Kind::Field16, value};
+}
+inline Field F32(uint32_t value)
+{
+    return {Field::Kind::Field32, value};
+}
+inline Field FBytes(Bytes bytes)
+{
+    return {Field::Kind::FieldBytes, 0, std::move(bytes)};
+}
 
 // The body that the fields make in the given form; the 7-bit codecs themselves are tested with
 // the streams.

@@ -115,12 +115,22 @@ TEST_F(SimITRequestsTest, RequestsOutOfOrderOrOutOfRangeAreRefused)
          Refused(IT::CReqXfrBegin::kId, kResultOutOfRange)},
         {"erase sector 0", [&] { return Erase(0); }, {}},
         {"begin a transfer of 4 bytes", [&] { return Begin(start, 4); }, {}},
-        {"more data than announced", [&] { return Data({1, 2, 3, 4, 5}); },
+        {"more data than announced",
+         [&] {
+             return Data({1, 2, 3, 4, 5});
+         },
          Refused(IT::CReqXfrData::kId, kResultLengthMismatch)},
-        {"part of the data", [&] { return Data({1, 2}); }, {}},
+        {"part of the data",
+         [&] {
+             return Data({1, 2});
+         },
+         {}},
         {"end before all data came", [&] { return End(3); },
          Refused(IT::CReqXfrEnd::kId, kResultLengthMismatch)},
-        {"data after that end", [&] { return Data({3, 4}); },
+        {"data after that end",
+         [&] {
+             return Data({3, 4});
+         },
          Refused(IT::CReqXfrData::kId, kResultNoTransfer)},
     };
     for (const Case& c : cases)

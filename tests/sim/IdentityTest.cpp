@@ -42,9 +42,9 @@ TEST(SimIdentityTest, DescriptorsAndVendorRequestsDescribeTheLumaro)
     EXPECT_EQ(Sim::StringDescriptor(identity, 4), std::nullopt);
 
     // Vendor value, hardware revision, run mode, build type, OS 1.60 build 2900; message size.
-    const std::optional<Bytes> answers[] = {Bytes{1, 0},    Bytes{3, 0},    Bytes{0, 0},
-                                            Bytes{0, 0},    Bytes{160, 0},  Bytes{0x54, 0x0B},
-                                            std::nullopt,   std::nullopt,   Bytes{0x00, 0xC0, 0, 0},
+    const std::optional<Bytes> answers[] = {Bytes{1, 0},  Bytes{3, 0},   Bytes{0, 0},
+                                            Bytes{0, 0},  Bytes{160, 0}, Bytes{0x54, 0x0B},
+                                            std::nullopt, std::nullopt,  Bytes{0x00, 0xC0, 0, 0},
                                             std::nullopt};
     for (uint8_t request = 0; request < std::size(answers); ++request)
         EXPECT_EQ(Sim::VendorRequest(identity, request), answers[request]) << int{request};

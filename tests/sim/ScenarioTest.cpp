@@ -38,8 +38,8 @@ struct RequestCount {
 
 struct Row {
     const char* scenario;
-    Outcome stop;                           // where the scripted update stops
-    Sim::FirmwareVersion osAfter = {};      // reported after a completed update
+    Outcome stop;                       // where the scripted update stops
+    Sim::FirmwareVersion osAfter = {};  // reported after a completed update
     std::optional<RequestCount> requests = std::nullopt;
 };
 
@@ -60,19 +60,24 @@ const Row kRows[] = {
     {"no-reply-xfr-end", {Why::NoReply, kIT, IT::CReqXfrEnd::kId}},
     {"erase-fails", {Why::Refused, kIT, IT::CReqErase::kId, 7}, {}, {{kIT, IT::CReqErase::kId, 4}}},
     {"xfr-begin-refused", {Why::Refused, kIT, IT::CReqXfrBegin::kId, Sim::kResultRefused}},
-    {"xfr-data-refused", {Why::Refused, kIT, IT::CReqXfrData::kId, Sim::kResultRefused}, {},
+    {"xfr-data-refused",
+     {Why::Refused, kIT, IT::CReqXfrData::kId, Sim::kResultRefused},
+     {},
      {{kIT, IT::CReqXfrData::kId, 11}}},
     {"xfr-end-refused", {Why::Refused, kIT, IT::CReqXfrEnd::kId, Sim::kResultRefused}},
-    {"checksum-mismatch",
-     {Why::Refused, kIT, IT::CReqXfrEnd::kId, Sim::kResultChecksumMismatch}},
+    {"checksum-mismatch", {Why::Refused, kIT, IT::CReqXfrEnd::kId, Sim::kResultChecksumMismatch}},
     {"stays-in-os", {Why::NotInUpdateMode, kCtrl, Ctrl::CQryVersion::kId, Ctrl::kFirmwareOS}},
     {"wrong-build", {}, {166, 2935}},
     {"no-it", {Why::NoIT, kCtrl, Ctrl::CQryProtocol::kId}},
     {"os-unknown", {}, {166, 2934}},
     {"unplug-in-erase", {Why::Lost, kIT, IT::CReqErase::kId}, {}, {{kIT, IT::CReqErase::kId, 11}}},
-    {"unplug-in-transfer", {Why::Lost, kIT, IT::CReqXfrData::kId}, {},
+    {"unplug-in-transfer",
+     {Why::Lost, kIT, IT::CReqXfrData::kId},
+     {},
      {{kIT, IT::CReqXfrData::kId, 21}}},
-    {"bad-crc", {Why::PortError, kIT, IT::CReqXfrData::kId, Kesta::Port::kPortCrcError}, {},
+    {"bad-crc",
+     {Why::PortError, kIT, IT::CReqXfrData::kId, Kesta::Port::kPortCrcError},
+     {},
      {{kIT, IT::CReqXfrData::kId, 6}}},
     {"bad-length", {Why::PortError, kIT, IT::CQryInfo::kId, Kesta::Port::kPortBufferSizeError}},
     {"busy", {Why::NeverOpened}},
@@ -117,12 +122,11 @@ TEST_P(SimScenarioTest, ShowsOnTheWire)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Named, SimScenarioTest, ::testing::ValuesIn(kRows),
-                         [](const auto& param) {
-                             std::string name = param.param.scenario;
-                             std::ranges::replace(name, '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Named, SimScenarioTest, ::testing::ValuesIn(kRows), [](const auto& param) {
+    std::string name = param.param.scenario;
+    std::ranges::replace(name, '-', '_');
+    return name;
+});
 
 TEST(SimScenarioNamesTest, AreUniqueFoundByNameAndAllOnTheWireTable)
 {

@@ -50,9 +50,9 @@ uint32_t ReadBE(std::span<const uint8_t> body, size_t offset, size_t bytes)
 }
 
 CHostEnd::CHostEnd(Kesta::Port::CPortBase& port, uint32_t protocolId, uint32_t version)
-    : CProtocolBase(&port, version),
-      m_protocolId(protocolId),
-      m_transmit(Sim::kMaxMessageSize)
+    : CProtocolBase(&port, version)
+    , m_protocolId(protocolId)
+    , m_transmit(Sim::kMaxMessageSize)
 {
     port.RegisterProtocol(this);
 }
@@ -76,9 +76,9 @@ void CHostEnd::Send(Kesta::Port::CMsgBase& message)
 }
 
 CScriptedHost::CScriptedHost(Sim::Config config)
-    : link(port, std::move(config)),
-      instrument(link.Instrument()),
-      ctrl(port, Ctrl::CCtrlBase::kProtocolId, Ctrl::CCtrlBase::kVersion)
+    : link(port, std::move(config))
+    , instrument(link.Instrument())
+    , ctrl(port, Ctrl::CCtrlBase::kProtocolId, Ctrl::CCtrlBase::kVersion)
 {
 }
 
@@ -117,8 +117,7 @@ CScriptedHost::Answer CScriptedHost::Ask(CHostEnd& end, Kesta::Port::CMsgBase& r
     return {{}, reply->body};
 }
 
-Outcome CScriptedHost::Acknowledge(CHostEnd& end, Kesta::Port::CMsgBase& request,
-                                  uint32_t ackId)
+Outcome CScriptedHost::Acknowledge(CHostEnd& end, Kesta::Port::CMsgBase& request, uint32_t ackId)
 {
     const Answer answer = Ask(end, request, ackId);
     if (!answer.outcome.Ok())
@@ -136,8 +135,8 @@ Outcome CScriptedHost::Connect()
     Mirlo::Test::PumpEventsUntilIdle();
     if (!port.IsOpen())
         return {Why::NeverOpened};
-    for (uint8_t component : {Ctrl::kFirmwareOS, Ctrl::kFirmwareBoot, Ctrl::kFirmwareUpdate,
-                              Ctrl::kFirmwareTP}) {
+    for (uint8_t component :
+         {Ctrl::kFirmwareOS, Ctrl::kFirmwareBoot, Ctrl::kFirmwareUpdate, Ctrl::kFirmwareTP}) {
         Ctrl::CQryVersionSpec query(ctrl);
         query.component = component;
         const Answer answer = Ask(ctrl, query, Ctrl::CRpyVersionSpec::kId);

@@ -96,11 +96,11 @@ public:
     Outcome Acknowledge(CHostEnd& end, Kesta::Port::CMsgBase& request, uint32_t ackId);
 
     // The steps of an update, as the updater takes them.
-    Outcome Connect();                 // plug in; the four version queries
-    Outcome EnterUpdateMode();         // rebooting when needed; the protocols; the display
-    Outcome QueryFlash();              // the IT memory description
-    Outcome PrepareTransfer();         // the three above
-    Outcome Erase(uint32_t byteCount); // as many sectors as byteCount needs
+    Outcome Connect();                  // plug in; the four version queries
+    Outcome EnterUpdateMode();          // rebooting when needed; the protocols; the display
+    Outcome QueryFlash();               // the IT memory description
+    Outcome PrepareTransfer();          // the three above
+    Outcome Erase(uint32_t byteCount);  // as many sectors as byteCount needs
     Outcome Transfer(std::span<const uint8_t> image, std::optional<uint16_t> checksum = {});
     Outcome EndDisplay();
     Outcome RebootToOs();

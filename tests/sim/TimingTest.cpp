@@ -63,7 +63,11 @@ class CTimedHost final : public Sim::IHostLink {
 public:
     explicit CTimedHost(const CVirtualClock& clock) : m_clock(clock) {}
 
-    enum class Event { Attached, Detached, Answered };
+    enum class Event {
+        Attached,
+        Detached,
+        Answered
+    };
 
     void OnAttach(const Sim::UsbIdentity&) override { Note(attached, Event::Attached); }
     void OnDetach() override { Note(detached, Event::Detached); }
@@ -200,8 +204,7 @@ TEST_F(SimTimingTest, RequestsAreAnsweredOneAtATimeInOrder)
 
 TEST_F(SimTimingTest, WorkLeftWhenTheInstrumentGoesIsDropped)
 {
-    auto instrument =
-        std::make_unique<Sim::CSimLumaro>(WithTiming({5, 0, 0, 0, 0}), clock, host);
+    auto instrument = std::make_unique<Sim::CSimLumaro>(WithTiming({5, 0, 0, 0, 0}), clock, host);
     instrument->PlugIn();
     instrument->ReceiveFrame(CtrlFrame(Ctrl::CQryVersion::kId));
     instrument->Unplug();
@@ -227,8 +230,8 @@ TEST_F(SimTimingTest, RealisticKnobsUpdateTheCarriedPackageInAboutFifteenSeconds
         bool waitsForReboot = false;
     };
     std::vector<Step> steps;
-    for (uint8_t component : {Ctrl::kFirmwareOS, Ctrl::kFirmwareBoot, Ctrl::kFirmwareUpdate,
-                              Ctrl::kFirmwareTP})
+    for (uint8_t component :
+         {Ctrl::kFirmwareOS, Ctrl::kFirmwareBoot, Ctrl::kFirmwareUpdate, Ctrl::kFirmwareTP})
         steps.push_back({CtrlFrame(Ctrl::CQryVersionSpec::kId, {component})});
     steps.push_back({CtrlFrame(Ctrl::CQryVersion::kId)});
     steps.push_back({CtrlFrame(Ctrl::CReqReboot::kId, {Ctrl::kFirmwareUpdate}), true});

@@ -21,8 +21,8 @@ using Why = Outcome::Why;
 constexpr Sim::FirmwareVersion kFactoryOs{160, 2900};
 constexpr Sim::FirmwareVersion kPackageOs{166, 2934};
 
-size_t CountFrames(const Sim::CSimLumaro& instrument, Sim::Direction direction,
-                   uint32_t protocolId, uint32_t msgId)
+size_t CountFrames(const Sim::CSimLumaro& instrument, Sim::Direction direction, uint32_t protocolId,
+                   uint32_t msgId)
 {
     return std::ranges::count_if(instrument.GetWire(), [&](const Sim::WireFrame& frame) {
         return frame.direction == direction && frame.protocolId == protocolId &&
@@ -102,8 +102,8 @@ TEST_F(SimFlashRulesTest, WrongChecksumFailsTheTransferEnd)
 
 TEST_F(SimFlashRulesTest, CorruptImageInFlashKeepsTheOldOs)
 {
-    const auto damaged = PackageBuilder::BuildDamaged(SimTest::SmallPlan(),
-                                                      PackageBuilder::Damage::SectionChecksum);
+    const auto damaged =
+        PackageBuilder::BuildDamaged(SimTest::SmallPlan(), PackageBuilder::Damage::SectionChecksum);
     ASSERT_EQ(host.Erase(static_cast<uint32_t>(damaged.size())), Outcome{});
     ASSERT_EQ(host.Transfer(damaged), Outcome{});  // the sum covers what was sent
     ASSERT_EQ(host.EndDisplay(), Outcome{});

@@ -18,7 +18,8 @@ bool PumpEventsUntilIdle(std::chrono::milliseconds limit = kPumpLimit);
 
 // Until done() holds, waiting for timers meanwhile. done() is checked before the first event
 // and after each batch of queued events. Returns done().
-bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPumpLimit);
+bool PumpEventsUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = kPumpLimit);
 
 // Fires a running one-shot timer now, as its expiry would: stops it, then calls its Notify.
 // Returns false, firing nothing, when the timer was not running.

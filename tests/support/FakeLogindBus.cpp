@@ -9,7 +9,8 @@
 namespace Mirlo::Test {
 
 CFakeLogindBus::CFakeLogindBus()
-    : m_context(g_main_context_new()), m_loop(g_main_loop_new(m_context, FALSE))
+    : m_context(g_main_context_new())
+    , m_loop(g_main_loop_new(m_context, FALSE))
 {
     // The server announces new connections in the context that is current where it is made.
     g_main_context_push_thread_default(m_context);
@@ -135,7 +136,8 @@ void CFakeLogindBus::Answer(GDBusConnection* connection, GDBusMessage* call)
         const std::lock_guard guard(m_lock);
         m_calls.push_back(recorded);
     }
-    g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                   nullptr);
     g_object_unref(reply);
 }
 

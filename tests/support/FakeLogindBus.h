@@ -35,7 +35,7 @@ public:
 private:
     static gboolean OnNewConnection(GDBusServer*, GDBusConnection* connection, gpointer self);
     static GDBusMessage* OnMessage(GDBusConnection* connection, GDBusMessage* message,
-                                  gboolean incoming, gpointer self);
+                                   gboolean incoming, gpointer self);
     void Answer(GDBusConnection* connection, GDBusMessage* call);
 
     GMainContext* m_context;

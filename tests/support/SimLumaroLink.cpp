@@ -27,7 +27,8 @@ private:
 };
 
 CSimLumaroLink::CSimLumaroLink(CTestInstrumentPort& port, Sim::Config config)
-    : m_port(port), m_instrument(std::move(config), *this, *this)
+    : m_port(port)
+    , m_instrument(std::move(config), *this, *this)
 {
     m_port.SetSendHook([this](const SentFrame& frame) {
         // The bulk OUT transfer completes later, as on the bus.

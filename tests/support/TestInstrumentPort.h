@@ -75,7 +75,8 @@ public:
     void ClearSentFrames() { m_sent.clear(); }
 
 private:
-    bool Transmit(Kesta::Port::CProtocolBase* protocol, const Kesta::CBitStreamO& stream, bool sync);
+    bool Transmit(Kesta::Port::CProtocolBase* protocol, const Kesta::CBitStreamO& stream,
+                  bool sync);
 
     wxEvtHandler m_queue;  // carries the deliveries; dropping it drops what is still queued
     USB::CUSBDeviceInfo m_device;

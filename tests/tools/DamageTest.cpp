@@ -12,7 +12,12 @@ namespace {
 using PackageBuilder::Damage;
 
 // How far a package gets through the updater's start-up validation.
-enum class Outcome { ContainerInvalid, NoOsImage, ImageInvalid, Valid };
+enum class Outcome {
+    ContainerInvalid,
+    NoOsImage,
+    ImageInvalid,
+    Valid
+};
 
 Outcome Validate(const std::vector<uint8_t>& package)
 {
@@ -46,8 +51,9 @@ TEST(Damage, EachKindBreaksWhatItNames)
         ASSERT_EQ(PackageBuilder::FindDamage(kind.name), kind.damage) << kind.name;
         const auto outcome = expected.find(kind.damage);
         ASSERT_NE(outcome, expected.end()) << kind.name << " has no expected outcome";
-        EXPECT_EQ(Validate(PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(), kind.damage)),
-                  outcome->second)
+        EXPECT_EQ(
+            Validate(PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(), kind.damage)),
+            outcome->second)
             << kind.name;
     }
     EXPECT_EQ(PackageBuilder::FindDamage("no-such-damage"), std::nullopt);
@@ -57,7 +63,8 @@ TEST(Damage, RefusesAPlanWithoutWhatItNeeds)
 {
     PackageBuilder::PackagePlan oneImage = PackageBuilder::DefaultPlan();
     oneImage.images.pop_back();
-    EXPECT_THROW(PackageBuilder::BuildDamaged(oneImage, Damage::OverlappingEntries), std::invalid_argument);
+    EXPECT_THROW(PackageBuilder::BuildDamaged(oneImage, Damage::OverlappingEntries),
+                 std::invalid_argument);
 
     PackageBuilder::PackagePlan onlyCode = oneImage;
     onlyCode.images[0].sections = {{"CODE", 64, 0, 0xC0000000}};

@@ -47,12 +47,18 @@ struct ImageRow {
 
 constexpr uint32_t kPackageSize = 4'037'080;
 const ImageRow kImages[] = {
-    {32, 3'575'686, 166, 2934,
+    {32,
+     3'575'686,
+     166,
+     2934,
      {{{"SRAM", 724, 64'640, 64'640, 0x80000000, false},
        {"CODE", 65'364, 3'509'573, 5'499'504, 0xC0000000, true},
        {"ARM0", 3'574'938, 748, 748, 0xFFFF0020, false}}}},
     // Our choice of sizes for the second image, laid out by the same rules.
-    {3'575'718, 461'362, 52, 108,
+    {3'575'718,
+     461'362,
+     52,
+     108,
      {{{"SRAM", 724, 16'384, 16'384, 0x80000000, false},
        {"CODE", 17'108, 443'505, 917'504, 0xC0000000, true},
        {"ARM0", 460'614, 748, 748, 0xFFFF0020, false}}}},
@@ -119,12 +125,14 @@ TEST(GeneratedPackage, HoldsTheCarriedLayout)
             EXPECT_EQ(GetBigEndian(record + 20, 4), s.compressed ? s.stored : 0);
             const uint32_t complement = ~Sum32(image + s.offset, s.stored);
             EXPECT_EQ(GetBigEndian(record + 16, 4), s.compressed ? 0 : complement) << "checksum";
-            EXPECT_EQ(GetBigEndian(record + 24, 4), s.compressed ? complement : 0) << "packedChecksum";
+            EXPECT_EQ(GetBigEndian(record + 24, 4), s.compressed ? complement : 0)
+                << "packedChecksum";
             EXPECT_TRUE(std::all_of(record + 28, record + 44, [](uint8_t b) { return b == 0; }));
 
             const uint32_t end = s.offset + s.stored;
             if (i + 1 < row.sections.size()) {
-                EXPECT_EQ(row.sections[i + 1].offset, end + end % 2) << "next section at an even offset";
+                EXPECT_EQ(row.sections[i + 1].offset, end + end % 2)
+                    << "next section at an even offset";
                 if (end % 2) {
                     EXPECT_EQ(image[end], 0) << "pad byte";
                 }
@@ -159,7 +167,8 @@ TEST(GeneratedPackage, OtherVersionsChangeOnlyTheirHeaderFields)
     for (size_t i = 0; i < built.size(); ++i)
         if (built[i] != carried[i])
             differing.push_back(i);
-    EXPECT_EQ(differing, (std::vector<size_t>{32, 33, 36, 37})) << "version and build of the OS image only";
+    EXPECT_EQ(differing, (std::vector<size_t>{32, 33, 36, 37}))
+        << "version and build of the OS image only";
 }
 
 }  // namespace

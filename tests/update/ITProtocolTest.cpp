@@ -42,11 +42,23 @@ constexpr uint32_t kFlashStart = 0x00100000;
 
 // Message ids on the wire.
 enum ITId : uint32_t {
-    kQryInfo = 0, kRpyInfo = 1, kReqXfrBegin = 2, kAckXfrBegin = 3, kReqXfrData = 4,
-    kAckXfrData = 5, kReqXfrEnd = 6, kAckXfrEnd = 7, kReqErase = 8, kAckErase = 9,
+    kQryInfo = 0,
+    kRpyInfo = 1,
+    kReqXfrBegin = 2,
+    kAckXfrBegin = 3,
+    kReqXfrData = 4,
+    kAckXfrData = 5,
+    kReqXfrEnd = 6,
+    kAckXfrEnd = 7,
+    kReqErase = 8,
+    kAckErase = 9,
 };
 enum UIId : uint32_t {
-    kUIReqBegin = 0, kUIAckBegin = 1, kUIReqEnd = 2, kUIAckEnd = 3, kUIQryInfo = 4,
+    kUIReqBegin = 0,
+    kUIAckBegin = 1,
+    kUIReqEnd = 2,
+    kUIAckEnd = 3,
+    kUIQryInfo = 4,
     kUIRpyInfo = 5,
 };
 
@@ -267,9 +279,9 @@ TEST_F(ITProtocolTest, TransfersInAcknowledgedBlocksWithProgress)
     EXPECT_EQ(progress.progress, (std::vector<int>{0, 15, 50, 30, 64, 98, 100}));
     EXPECT_EQ(progress.messages,
               (std::vector<std::string>{"Freeing space for update...", "Sending update..."}));
-    EXPECT_EQ(SentIds(kIT), (std::vector<uint32_t>{kQryInfo, kReqErase, kReqErase, kReqXfrBegin,
-                                                   kReqXfrData, kReqXfrData, kReqXfrData,
-                                                   kReqXfrEnd}));
+    EXPECT_EQ(SentIds(kIT),
+              (std::vector<uint32_t>{kQryInfo, kReqErase, kReqErase, kReqXfrBegin, kReqXfrData,
+                                     kReqXfrData, kReqXfrData, kReqXfrEnd}));
     EXPECT_TRUE(SentIds(kUI).empty());
 
     const std::vector<FrameParts> it = Sent(kIT);
@@ -393,30 +405,49 @@ TEST_P(ITProtocolFailureTest, EndsInTheFailedStateWithItsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, ITProtocolFailureTest,
-    ::testing::Values(
-        FailureCase{"SecondSectorRefused",
-                    [](CScriptedInstrument& i) { i.refusal = {kReqErase, 1, 3}; }, 100000,
-                    "Erase sector 1 failed"},
-        FailureCase{"ImageTooBig", [](CScriptedInstrument&) {}, 16 * 65536 + 1,
-                    "Error: File is too big! Memory is only 1024 KB."},
-        FailureCase{"NoRegion", [](CScriptedInstrument& i) { i.geometry.regions = 0; }, 100000,
-                    "ERROR: Instrument reports no memory for the update."},
-        FailureCase{"SectorSizeZero", [](CScriptedInstrument& i) { i.geometry.sectorSize = 0; },
-                    100000, "Error: File is too big! Memory is only 0 KB."},
-        FailureCase{"BeginRefused",
-                    [](CScriptedInstrument& i) { i.refusal = {kReqXfrBegin, 0, 1}; }, 100000,
-                    "ERROR: Unable to initiate data transfer."},
-        FailureCase{"BlockRefused", [](CScriptedInstrument& i) { i.refusal = {kReqXfrData, 1, 2}; },
-                    100000, "ERROR: Data transfer failed."},
-        FailureCase{"EndRefused", [](CScriptedInstrument& i) { i.refusal = {kReqXfrEnd, 0, 1}; },
-                    100000, "ERROR: Unable to complete data transfer."},
-        FailureCase{"NoMemoryReply", [](CScriptedInstrument& i) { i.silentTo = {{kIT, kQryInfo}}; },
-                    100000, "ERROR: Timeout: No reply from synth"},
-        FailureCase{"NoEraseReply", [](CScriptedInstrument& i) { i.silentTo = {{kIT, kReqErase}}; },
-                    100000, "ERROR: Timeout: No reply from synth"},
-        FailureCase{"NoBlockReply",
-                    [](CScriptedInstrument& i) { i.silentTo = {{kIT, kReqXfrData}}; }, 100000,
-                    "ERROR: Timeout: No reply from synth"}),
+    ::testing::Values(FailureCase{"SecondSectorRefused",
+                                  [](CScriptedInstrument& i) {
+                                      i.refusal = {kReqErase, 1, 3};
+                                  },
+                                  100000, "Erase sector 1 failed"},
+                      FailureCase{"ImageTooBig", [](CScriptedInstrument&) {}, 16 * 65536 + 1,
+                                  "Error: File is too big! Memory is only 1024 KB."},
+                      FailureCase{"NoRegion",
+                                  [](CScriptedInstrument& i) { i.geometry.regions = 0; }, 100000,
+                                  "ERROR: Instrument reports no memory for the update."},
+                      FailureCase{"SectorSizeZero",
+                                  [](CScriptedInstrument& i) { i.geometry.sectorSize = 0; }, 100000,
+                                  "Error: File is too big! Memory is only 0 KB."},
+                      FailureCase{"BeginRefused",
+                                  [](CScriptedInstrument& i) {
+                                      i.refusal = {kReqXfrBegin, 0, 1};
+                                  },
+                                  100000, "ERROR: Unable to initiate data transfer."},
+                      FailureCase{"BlockRefused",
+                                  [](CScriptedInstrument& i) {
+                                      i.refusal = {kReqXfrData, 1, 2};
+                                  },
+                                  100000, "ERROR: Data transfer failed."},
+                      FailureCase{"EndRefused",
+                                  [](CScriptedInstrument& i) {
+                                      i.refusal = {kReqXfrEnd, 0, 1};
+                                  },
+                                  100000, "ERROR: Unable to complete data transfer."},
+                      FailureCase{"NoMemoryReply",
+                                  [](CScriptedInstrument& i) {
+                                      i.silentTo = {{kIT, kQryInfo}};
+                                  },
+                                  100000, "ERROR: Timeout: No reply from synth"},
+                      FailureCase{"NoEraseReply",
+                                  [](CScriptedInstrument& i) {
+                                      i.silentTo = {{kIT, kReqErase}};
+                                  },
+                                  100000, "ERROR: Timeout: No reply from synth"},
+                      FailureCase{"NoBlockReply",
+                                  [](CScriptedInstrument& i) {
+                                      i.silentTo = {{kIT, kReqXfrData}};
+                                  },
+                                  100000, "ERROR: Timeout: No reply from synth"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // An answer in a state that does not expect it: its text with the state's number, then state 2
@@ -450,25 +481,32 @@ TEST_P(ITProtocolUnexpectedTest, FailsWithTheStateNumber)
 INSTANTIATE_TEST_SUITE_P(
     Answers, ITProtocolUnexpectedTest,
     ::testing::Values(
-        UnexpectedCase{"AckEraseWhileAskingMemory", {kIT, kQryInfo},
+        UnexpectedCase{"AckEraseWhileAskingMemory",
+                       {kIT, kQryInfo},
                        [](ITProtocolTest& test) { test.Inject(kAckErase, BigEndian16(0)); },
                        "Unexpected CAckErase message. State seems broken (9)."},
-        UnexpectedCase{"InfoWhileErasing", {kIT, kReqErase},  // three empty memory lists
+        UnexpectedCase{"InfoWhileErasing",
+                       {kIT, kReqErase},  // three empty memory lists
                        [](ITProtocolTest& test) { test.Inject(kRpyInfo, Bytes(6, 0)); },
                        "Unexpected CRpyInfo message. State seems broken (11)."},
-        UnexpectedCase{"AckDataWhileBeginning", {kIT, kReqXfrBegin},
+        UnexpectedCase{"AckDataWhileBeginning",
+                       {kIT, kReqXfrBegin},
                        [](ITProtocolTest& test) { test.Inject(kAckXfrData, BigEndian16(0)); },
                        "Unexpected CAckXfrData message. State seems broken (12)."},
-        UnexpectedCase{"AckEndWhileSending", {kIT, kReqXfrData},
+        UnexpectedCase{"AckEndWhileSending",
+                       {kIT, kReqXfrData},
                        [](ITProtocolTest& test) { test.Inject(kAckXfrEnd, BigEndian16(0)); },
                        "Unexpected CAckXfrEnd message. State seems broken (14)."},
-        UnexpectedCase{"AckBeginWhileEnding", {kIT, kReqXfrEnd},
+        UnexpectedCase{"AckBeginWhileEnding",
+                       {kIT, kReqXfrEnd},
                        [](ITProtocolTest& test) { test.Inject(kAckXfrBegin, BigEndian16(0)); },
                        "Unexpected CAckXfrBegin message. State seems broken (15)."},
-        UnexpectedCase{"DisplayInfoWithoutDisplay", {kIT, kQryInfo},
+        UnexpectedCase{"DisplayInfoWithoutDisplay",
+                       {kIT, kQryInfo},
                        [](ITProtocolTest& test) { test.client->OnInfoRecevied(false, 0, {}); },
                        "Unexpected OnInfoRecevied. State seems broken (9)."},
-        UnexpectedCase{"DisplayBeginWithoutDisplay", {kIT, kReqErase},
+        UnexpectedCase{"DisplayBeginWithoutDisplay",
+                       {kIT, kReqErase},
                        [](ITProtocolTest& test) { test.client->AfterUIBegin(false); },
                        "Unexpected AfterUIBegin. State seems broken (11)."}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -86,7 +86,8 @@ TEST(TestInstrumentPort, DeliversTheDeviceThroughTheEventLoopAsTheUSBPortDoes)
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.GetDeviceInfo(), CUSBDeviceInfo::Empty());
     EXPECT_EQ(port.GetMaxMessageSize(), 1024u);  // the last device's
-    EXPECT_EQ(late.log, (std::vector<std::string>{"open", "frame 4", "error 3", "error 14", "close"}));
+    EXPECT_EQ(late.log,
+              (std::vector<std::string>{"open", "frame 4", "error 3", "error 14", "close"}));
 }
 
 TEST(TestInstrumentPort, RecordsSendsAndCompletesThemForRegisteredSendersOnly)
@@ -97,13 +98,14 @@ TEST(TestInstrumentPort, RecordsSendsAndCompletesThemForRegisteredSendersOnly)
     port.RegisterProtocol(&stays);
     port.RegisterProtocol(&leaves);
     std::vector<uint32_t> hooked;
-    port.SetSendHook([&](const Mirlo::Test::SentFrame& frame) { hooked.push_back(frame.protocolId); });
+    port.SetSendHook(
+        [&](const Mirlo::Test::SentFrame& frame) { hooked.push_back(frame.protocolId); });
 
     EXPECT_EQ(stays.SendEmptyFrame(), 1u);
     EXPECT_EQ(leaves.SendEmptyFrame(), 2u);
     EXPECT_EQ(stays.SendEmptyFrame(), 3u);
     port.UnregisterProtocol(&leaves);  // before its completion arrives
-    EXPECT_TRUE(stays.log.empty());     // completions come through the loop
+    EXPECT_TRUE(stays.log.empty());    // completions come through the loop
     ASSERT_TRUE(PumpEventsUntilIdle());
 
     EXPECT_EQ(stays.log, (std::vector<std::string>{"sent 1", "sent 3"}));

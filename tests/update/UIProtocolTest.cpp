@@ -26,8 +26,14 @@ using Bytes = std::vector<uint8_t>;
 
 // UI message ids on the wire.
 enum : uint32_t {
-    kReqBegin = 0, kAckBegin = 1, kReqEnd = 2, kAckEnd = 3,
-    kQryInfo = 4, kRpyInfo = 5, kReqText = 6, kReqProgress = 7,
+    kReqBegin = 0,
+    kAckBegin = 1,
+    kReqEnd = 2,
+    kAckEnd = 3,
+    kQryInfo = 4,
+    kRpyInfo = 5,
+    kReqText = 6,
+    kReqProgress = 7,
 };
 constexpr uint32_t kUIProtocolId = 6;
 
@@ -216,7 +222,11 @@ TEST_F(UIProtocolTest, OnlyTheReadyClientSendsRequests)
         {"waiting for info", [](CUIProtocol& c) { c.QueryInfo(); }},
         {"waiting for begin", [](CUIProtocol& c) { c.Begin(); }},
         {"waiting for end", [](CUIProtocol& c) { c.End(); }},
-        {"failed", [](CUIProtocol& c) { c.QueryInfo(); FireTimer(c); }},
+        {"failed",
+         [](CUIProtocol& c) {
+             c.QueryInfo();
+             FireTimer(c);
+         }},
     };
     const std::vector<std::pair<const char*, std::function<CUIProtocol::Result(CUIProtocol&)>>>
         requests = {
@@ -267,7 +277,9 @@ TEST_F(UIProtocolTest, TextIsCutTo33BytesAndExpectsNoAnswer)
 TEST_F(UIProtocolTest, TextWithoutANarrowFormIsSentEmpty)
 {
     MakeReady();
-    ASSERT_EQ(ui.SendText(wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e")), CUIProtocol::kSent);
+    ASSERT_EQ(ui.SendText(wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F"
+                                             "e")),
+              CUIProtocol::kSent);
     EXPECT_EQ(LastSent().body, (Bytes{0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -325,7 +337,8 @@ TEST_F(UIProtocolTest, BrokenAnswerFailsTheWaitingClient)
         Bytes frame;
     } cases[] = {
         {"body too short", MakeFrame(kUIProtocolId, 1, kAckBegin, Bytes{0, 0})},
-        {"CRC wrong", [] {
+        {"CRC wrong",
+         [] {
              Bytes frame = MakeFrame(kUIProtocolId, 1, kAckBegin, ResultBody(0));
              frame.back() ^= 1;
              return frame;

@@ -26,8 +26,8 @@ constexpr uint32_t kCtrl = CCtrlBase::kProtocolId;
 TEST(UpdateEngineText, NamesComponentsAndFormatsVersions)
 {
     const std::vector<std::pair<int, std::string>> names = {
-        {0, "OS"}, {1, "TP"}, {2, "Reserved1"}, {3, "Reserved2"}, {4, "Update"}, {5, "Boot"},
-        {6, "Unknown"}, {-1, "Unknown"}};
+        {0, "OS"},     {1, "TP"},   {2, "Reserved1"}, {3, "Reserved2"},
+        {4, "Update"}, {5, "Boot"}, {6, "Unknown"},   {-1, "Unknown"}};
     for (const auto& [component, name] : names)
         EXPECT_EQ(CUpdateEngine::ComponentName(component), name) << component;
 
@@ -90,10 +90,10 @@ TEST_F(UpdateEngineTest, RefusesAnUpdateItCannotStart)
 
     Connect();
     Instrument().ClearWire();
-    const Bytes damagedImage = PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(),
-                                                            Damage::SectionChecksum);
-    const Bytes noContainer = PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(),
-                                                           Damage::EmptyContainer);
+    const Bytes damagedImage =
+        PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(), Damage::SectionChecksum);
+    const Bytes noContainer =
+        PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(), Damage::EmptyContainer);
     struct Case {
         const uint8_t* data;
         int size;
@@ -162,13 +162,12 @@ TEST_F(UpdateEngineTest, FailsOnWhatItDoesNotExpect)
         std::function<void()> provoke;
         std::string text;
     };
-    for (const Case& c :
-         {Case{[&] { port.DeliverFrame(MakeFrame(kCtrl, 0, 1, versionBody)); },
-               "Unexpected CRpyVersion message. State seems broken (0)."},
-          Case{[&] { port.DeliverFrame(MakeFrame(kCtrl, 0, 3, protocolBody)); },
-               "Unexpected CRpyProtocol message. State seems broken (0)."},
-          Case{[&] { engine->ITProtocolFinished(true); },
-               "Unexpected ITProtocolFinished. State seems broken (0)."}}) {
+    for (const Case& c : {Case{[&] { port.DeliverFrame(MakeFrame(kCtrl, 0, 1, versionBody)); },
+                               "Unexpected CRpyVersion message. State seems broken (0)."},
+                          Case{[&] { port.DeliverFrame(MakeFrame(kCtrl, 0, 3, protocolBody)); },
+                               "Unexpected CRpyProtocol message. State seems broken (0)."},
+                          Case{[&] { engine->ITProtocolFinished(true); },
+                               "Unexpected ITProtocolFinished. State seems broken (0)."}}) {
         SCOPED_TRACE(c.text);
         Connect();
         c.provoke();

@@ -3,9 +3,9 @@
 #include "protocol/ctrl/CtrlBase.h"
 #include "protocol/it/ITBase.h"
 #include "protocol/ui/UIBase.h"
+#include "tests/update/WireBytes.h"
 #include "tools/builder/Layout.h"
 #include "tools/builder/PackageBuilder.h"
-#include "tests/update/WireBytes.h"
 
 #include <algorithm>
 
@@ -37,9 +37,9 @@ Bytes PackageOfSize(uint32_t size)
     PackageBuilder::ImagePlan image;
     image.version = 166;
     image.build = 2934;
-    image.sections = {{"CODE", size - PackageBuilder::kContainerHeaderSize -
-                                   PackageBuilder::kImageHeaderSize,
-                       0, 0xC0000000}};
+    image.sections = {
+        {"CODE", size - PackageBuilder::kContainerHeaderSize - PackageBuilder::kImageHeaderSize, 0,
+         0xC0000000}};
     const PackageBuilder::PackagePlan plan{{image}};
     EXPECT_EQ(PackageBuilder::LayOut(plan).size, size);
     return PackageBuilder::Build(plan);

@@ -19,8 +19,10 @@ using namespace Mirlo::Test;
 
 using Strings = std::vector<std::string>;
 
-const Strings kRoadMessages = {"Rebooting to update mode...", "Freeing space for update...",
-                               "Sending update...",           "Restarting...",
+const Strings kRoadMessages = {"Rebooting to update mode...",
+                               "Freeing space for update...",
+                               "Sending update...",
+                               "Restarting...",
                                "Waiting for reboot to complete...",
                                "Update completed successfully."};
 
@@ -114,7 +116,11 @@ TEST_F(UpdateRoadTest, ReportsTheProgressOfEachStepOnTheWindowAndTheDisplay)
 struct FailureRow {
     const char* name;
     std::function<Sim::Config()> config;
-    enum Waiter { kNobody, kEngine, kClient } timesOut;
+    enum Waiter {
+        kNobody,
+        kEngine,
+        kClient
+    } timesOut;
     std::string text;
     bool atConnect = false;
 

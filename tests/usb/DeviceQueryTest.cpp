@@ -59,7 +59,8 @@ CUSBDeviceInfo CompleteRecord()
 
 // The answers of a query that stopped where the device failed: what it got so far, the failed
 // value 0, everything after it unanswered.
-CUSBDeviceInfo StoppedAt(uint16_t CUSBDeviceInfo::*failed, std::initializer_list<uint16_t CUSBDeviceInfo::*> after)
+CUSBDeviceInfo StoppedAt(uint16_t CUSBDeviceInfo::*failed,
+                         std::initializer_list<uint16_t CUSBDeviceInfo::*> after)
 {
     CUSBDeviceInfo info = CompleteRecord();
     info.*failed = 0;
@@ -82,8 +83,12 @@ using Info = CUSBDeviceInfo;
 
 const QueryCase kQueryCases[] = {
     {"the instrument", {}, {}, {}, QueryOutcome::Complete, 0, CompleteRecord},
-    {"empty manufacturer string", [](::Sim::UsbIdentity& id) { id.manufacturer.clear(); }, {}, {},
-     QueryOutcome::Incomplete, 0,
+    {"empty manufacturer string",
+     [](::Sim::UsbIdentity& id) { id.manufacturer.clear(); },
+     {},
+     {},
+     QueryOutcome::Incomplete,
+     0,
      [] {
          CUSBDeviceInfo info = CompleteRecord();
          info.manufacturer.clear();
@@ -92,9 +97,14 @@ const QueryCase kQueryCases[] = {
              info.hardwareRevision = info.vendorValue0 = 0xFFFF;
          return info;
      }},
-    {"largest message size in 3 bytes", {},
-     [](CSimIdentityDevice& device) { device.ReplaceAnswer(8, 0, std::vector<uint8_t>{0, 0xC0, 0}); },
-     {}, QueryOutcome::Incomplete, 0,
+    {"largest message size in 3 bytes",
+     {},
+     [](CSimIdentityDevice& device) {
+         device.ReplaceAnswer(8, 0, std::vector<uint8_t>{0, 0xC0, 0});
+     },
+     {},
+     QueryOutcome::Incomplete,
+     0,
      [] {
          CUSBDeviceInfo info = CompleteRecord();
          info.maxMessageSize = 0;
@@ -102,15 +112,29 @@ const QueryCase kQueryCases[] = {
              info.vendorValue0 = 0xFFFF;
          return info;
      }},
-    {"run mode request stalls", {}, [](CSimIdentityDevice& device) { device.ReplaceAnswer(2, 0, {}); },
-     {}, QueryOutcome::Incomplete, 0,
-     [] { return StoppedAt(&Info::runMode, {&Info::buildType, &Info::hardwareRevision, &Info::vendorValue0}); }},
-    {"vendor value 0 in 1 byte", {},
+    {"run mode request stalls",
+     {},
+     [](CSimIdentityDevice& device) { device.ReplaceAnswer(2, 0, {}); },
+     {},
+     QueryOutcome::Incomplete,
+     0,
+     [] {
+         return StoppedAt(&Info::runMode,
+                          {&Info::buildType, &Info::hardwareRevision, &Info::vendorValue0});
+     }},
+    {"vendor value 0 in 1 byte",
+     {},
      [](CSimIdentityDevice& device) { device.ReplaceAnswer(0, 0, std::vector<uint8_t>{1}); },
-     {}, QueryOutcome::Incomplete, 0, [] { return StoppedAt(&Info::vendorValue0, {}); }},
-    {"device descriptor stalls", {},
-     [](CSimIdentityDevice& device) { device.ReplaceAnswer(6, 0x0100, {}); }, {},
-     QueryOutcome::Incomplete, 0,
+     {},
+     QueryOutcome::Incomplete,
+     0,
+     [] { return StoppedAt(&Info::vendorValue0, {}); }},
+    {"device descriptor stalls",
+     {},
+     [](CSimIdentityDevice& device) { device.ReplaceAnswer(6, 0x0100, {}); },
+     {},
+     QueryOutcome::Incomplete,
+     0,
      [] {
          CUSBDeviceInfo info = StartedRecord();
          info.portType = 0;
@@ -119,24 +143,36 @@ const QueryCase kQueryCases[] = {
          info.usesDriverEvents = true;
          return info;
      }},
-    {"no serial-number string", {},
+    {"no serial-number string",
+     {},
      [](CSimIdentityDevice& device) {
          auto descriptor = ::Sim::DeviceDescriptor(CSimIdentityDevice::Identity());
          descriptor[16] = 0;  // iSerialNumber: none (index 0 would list the languages)
-         device.ReplaceAnswer(6, 0x0100, std::vector<uint8_t>(descriptor.begin(), descriptor.end()));
+         device.ReplaceAnswer(6, 0x0100,
+                              std::vector<uint8_t>(descriptor.begin(), descriptor.end()));
      },
-     {}, QueryOutcome::Complete, 0,
+     {},
+     QueryOutcome::Complete,
+     0,
      [] {
          CUSBDeviceInfo info = CompleteRecord();
          info.serialNumber.clear();
          return info;
      }},
-    {"held by another application", {}, {},
+    {"held by another application",
+     {},
+     {},
      [](CSimBus& bus, uint32_t port) { bus.SetHeldByAnotherApplication(port, true); },
-     QueryOutcome::HeldElsewhere, EBUSY, StartedRecord},
-    {"cannot be opened", {}, {},
+     QueryOutcome::HeldElsewhere,
+     EBUSY,
+     StartedRecord},
+    {"cannot be opened",
+     {},
+     {},
      [](CSimBus& bus, uint32_t port) { bus.InjectFault(port, SimFault::Open, EIO); },
-     QueryOutcome::NotSupported, EIO, StartedRecord},
+     QueryOutcome::NotSupported,
+     EIO,
+     StartedRecord},
 };
 
 TEST(QueryDeviceCapabilities, FillsTheRecordAsFarAsTheDeviceAnswers)
@@ -206,9 +242,10 @@ TEST(BuildDeviceList, ListsClassesInTableOrderAndReportsWhatCannotBeListed)
     EXPECT_EQ(BuildDeviceList(bus, factory), (std::vector<USBDeviceEntry>{first, quorra, vessit}));
     using Report = CFactoryRecorder::Report;
     using Kind = CFactoryRecorder::Kind;
-    EXPECT_EQ(factory.Take(),
-              (std::vector<Report>{{Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, ENXIO}},
-                                   {Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, EIO}}}));
+    EXPECT_EQ(
+        factory.Take(),
+        (std::vector<Report>{{Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, ENXIO}},
+                             {Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, EIO}}}));
 }
 
 }  // namespace

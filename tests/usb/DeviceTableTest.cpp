@@ -82,8 +82,8 @@ TEST(USBDeviceClasses, DriverEventsFollowTheProductUnlessTheClassNeverSignals)
 
 TEST(DeviceAnswers, AcceptOnlyAnswersOfTheirShape)
 {
-    const std::vector<uint8_t> descriptor = {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x09, 0x12,
-                                             0x0A, 0x00, 0x00, 0x01, 1, 2, 3, 1};
+    const std::vector<uint8_t> descriptor = {18,   1,    0x00, 0x02, 0,    0, 0, 64, 0x09,
+                                             0x12, 0x0A, 0x00, 0x00, 0x01, 1, 2, 3,  1};
     const auto parsed = Answers::ParseDeviceDescriptor(descriptor);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->vendorId, 0x1209);

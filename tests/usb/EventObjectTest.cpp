@@ -23,12 +23,21 @@ struct WaitCase {
 };
 
 const WaitCase kWaitCases[] = {
-    {"nothing set times out", {Mode::Manual, Mode::Auto}, {false, false}, std::nullopt,
+    {"nothing set times out",
+     {Mode::Manual, Mode::Auto},
+     {false, false},
+     std::nullopt,
      {false, false}},
     {"manual winner stays set", {Mode::Manual, Mode::Auto}, {true, true}, 0, {true, true}},
-    {"auto winner resets, the other keeps its state", {Mode::Auto, Mode::Auto}, {true, true}, 0,
+    {"auto winner resets, the other keeps its state",
+     {Mode::Auto, Mode::Auto},
+     {true, true},
+     0,
      {false, true}},
-    {"lowest set index wins", {Mode::Manual, Mode::Auto, Mode::Manual}, {false, true, true}, 1,
+    {"lowest set index wins",
+     {Mode::Manual, Mode::Auto, Mode::Manual},
+     {false, true, true},
+     1,
      {false, false, true}},
 };
 

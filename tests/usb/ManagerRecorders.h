@@ -19,7 +19,12 @@ namespace Mirlo::Test {
 // the queries, which copy under the lock.
 class CFactoryRecorder final : public USB::IFactoryCallback {
 public:
-    enum class Kind { Arrived, Removed, DeviceError, USBError };
+    enum class Kind {
+        Arrived,
+        Removed,
+        DeviceError,
+        USBError
+    };
     struct Report {
         Kind kind;
         uint8_t slot;
@@ -130,7 +135,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     CScanCounter(USB::Platform::IUSBServices& services, std::string_view scannedClass)
-        : m_services(services), m_scannedClass(scannedClass)
+        : m_services(services)
+        , m_scannedClass(scannedClass)
     {
     }
 
@@ -144,8 +150,8 @@ public:
     {
         return m_services.OpenInterface(path);
     }
-    std::unique_ptr<USB::Platform::IMessageWindow> CreateMessageWindow(
-        USB::Platform::IMessageSink& sink) override
+    std::unique_ptr<USB::Platform::IMessageWindow>
+    CreateMessageWindow(USB::Platform::IMessageSink& sink) override
     {
         return m_services.CreateMessageWindow(sink);
     }

@@ -35,8 +35,8 @@ std::vector<uint8_t> Frame(int i)
 // collects each completion, checks what came in and starts the next read itself.
 struct PipeWorker {
     PipeWorker(IInterfaceHandle& handle)
-        : read(handle.CreateTransfer(readDone)),
-          write(handle.CreateTransfer(writeDone))
+        : read(handle.CreateTransfer(readDone))
+        , write(handle.CreateTransfer(writeDone))
     {
     }
 

@@ -26,8 +26,8 @@ public:
 
     static ::Sim::UsbIdentity Identity(const std::string& serialNumber = "1")
     {
-        return {USB::Ids::kVendorId, USB::Ids::kLumaroProductId, 0x0100, "Tevora", "Lumaro",
-                serialNumber, {1, 3, 0, 0, 166, 2934, 49'152}};
+        return {USB::Ids::kVendorId, USB::Ids::kLumaroProductId,     0x0100, "Tevora", "Lumaro",
+                serialNumber,        {1, 3, 0, 0, 166, 2934, 49'152}};
     }
 
     static std::vector<USB::Platform::PipeInfo> ThreePipes()
@@ -40,7 +40,8 @@ public:
 
     explicit CSimIdentityDevice(::Sim::UsbIdentity identity = Identity(),
                                 std::vector<USB::Platform::PipeInfo> pipes = ThreePipes())
-        : m_identity(std::move(identity)), m_pipes(std::move(pipes))
+        : m_identity(std::move(identity))
+        , m_pipes(std::move(pipes))
     {
     }
 
@@ -68,8 +69,8 @@ public:
         const auto replaced = m_answers.find({setup.request, setup.value});
         if ((setup.requestType & 0x80) != 0 && replaced != m_answers.end())
             return replaced->second;
-        return ::Sim::ControlIn(m_identity, {setup.requestType, setup.request, setup.value,
-                                             setup.index, setup.length});
+        return ::Sim::ControlIn(
+            m_identity, {setup.requestType, setup.request, setup.value, setup.index, setup.length});
     }
 
     void OnBulkOut(uint8_t, std::vector<uint8_t>) override {}

@@ -45,8 +45,8 @@ constexpr uint8_t kRunModeRequest = 2;
 class SimLumaroDeviceTest : public testing::Test {
 protected:
     explicit SimLumaroDeviceTest(::Sim::Config config = QuickReboots())
-        : lumaro(std::make_shared<CSimLumaroDevice>(std::move(config))),
-          port(bus.Plug(lumaro, Ids::kWinUsbInterfaceClass))
+        : lumaro(std::make_shared<CSimLumaroDevice>(std::move(config)))
+        , port(bus.Plug(lumaro, Ids::kWinUsbInterfaceClass))
     {
     }
 

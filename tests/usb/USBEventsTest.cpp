@@ -17,11 +17,11 @@ using Mirlo::Test::SampleBytes;
 
 TEST(USBEventTypes, AreDistinctRunTimeTypes)
 {
-    const std::array<wxEventType, 10> types{
-        EVT_USB_DEVICE_ARRIVED, EVT_USB_DEVICE_REMOVED, EVT_USB_DEVICE_BUSY,
-        EVT_USB_FACTORY_ERROR,  EVT_USB_STREAM_OPENED,  EVT_USB_STREAM_CLOSED,
-        EVT_USB_STREAM_ERROR,   EVT_USB_STREAM_DATA,    EVT_USB_STREAM_INTERRUPT,
-        EVT_USB_STREAM_WRITTEN};
+    const std::array<wxEventType, 10> types{EVT_USB_DEVICE_ARRIVED,   EVT_USB_DEVICE_REMOVED,
+                                            EVT_USB_DEVICE_BUSY,      EVT_USB_FACTORY_ERROR,
+                                            EVT_USB_STREAM_OPENED,    EVT_USB_STREAM_CLOSED,
+                                            EVT_USB_STREAM_ERROR,     EVT_USB_STREAM_DATA,
+                                            EVT_USB_STREAM_INTERRUPT, EVT_USB_STREAM_WRITTEN};
     const std::set<wxEventType> distinct(types.begin(), types.end());
     EXPECT_EQ(distinct.size(), types.size());
     EXPECT_EQ(distinct.count(wxEVT_NULL), 0u);
@@ -146,8 +146,7 @@ TEST(USBEventTable, EntriesCallHandlersWithTheirEventClass)
     EXPECT_EQ(handler.calls,
               (std::vector<std::string>{
                   "busy Device already opened by another application",
-                  "error " + GetResultText({USBResultCode::PostMessageFailed, 1400}),
-                  "data 9"}));
+                  "error " + GetResultText({USBResultCode::PostMessageFailed, 1400}), "data 9"}));
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgainAskingIncomp
 
     bus.Suspend();
     ASSERT_TRUE(PumpUntilReports(2));
-    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Removed, 0, {}}, {Kind::Removed, 1, {}}}));
+    EXPECT_EQ(factory.Take(),
+              (std::vector<Report>{{Kind::Removed, 0, {}}, {Kind::Removed, 1, {}}}));
     EXPECT_EQ(stream.With([](auto& s) { return s.closed; }), 1);
     EXPECT_FALSE(manager->IsOpen(1));
 

@@ -43,9 +43,9 @@ protected:
     void Send(Instrument& instrument)
     {
         try {
-            const int32_t sequence = manager->WriteAsync(instrument.slot, query.data(),
-                                                         static_cast<uint32_t>(query.size()),
-                                                         instrument.nextTag);
+            const int32_t sequence =
+                manager->WriteAsync(instrument.slot, query.data(),
+                                    static_cast<uint32_t>(query.size()), instrument.nextTag);
             instrument.sent[sequence] = instrument.nextTag++;
         } catch (const XUSBException& failure) {
             EXPECT_EQ(failure.GetResult().code, USBResultCode::BulkWriteFailed);
@@ -104,21 +104,22 @@ protected:
     // Pumps the GUI thread, serving every open instrument, until done.
     bool Run(const std::function<bool()>& done)
     {
-        return PumpEventsUntil([&] {
-            for (Instrument& instrument : instruments)
-                Serve(instrument);
-            for (const CFactoryRecorder::Report& report : factory.Take())
-                Note(report);
-            return done();
-        }, 30s);
+        return PumpEventsUntil(
+            [&] {
+                for (Instrument& instrument : instruments)
+                    Serve(instrument);
+                for (const CFactoryRecorder::Report& report : factory.Take())
+                    Note(report);
+                return done();
+            },
+            30s);
     }
 
     void Note(const CFactoryRecorder::Report& report)
     {
         for (Instrument& instrument : instruments) {
-            if (report.kind == Kind::Arrived && instrument.slot == 0xFF
-                && manager->GetDeviceInfo(report.slot)->serialNumber
-                       == Serial(instrument)) {
+            if (report.kind == Kind::Arrived && instrument.slot == 0xFF &&
+                manager->GetDeviceInfo(report.slot)->serialNumber == Serial(instrument)) {
                 Open(instrument, report.slot);
                 ++openings;
                 return;
@@ -136,9 +137,8 @@ protected:
     static std::string Serial(Instrument& instrument)
     {
         std::string serial;
-        instrument.device->Inspect([&](::Sim::CSimLumaro& lumaro) {
-            serial = lumaro.GetIdentity().serialNumber;
-        });
+        instrument.device->Inspect(
+            [&](::Sim::CSimLumaro& lumaro) { serial = lumaro.GetIdentity().serialNumber; });
         return serial;
     }
 
@@ -163,7 +163,8 @@ TEST_F(StressTest, ThousandsOfFramesWhileInstrumentsComeAndGoWithTransfersPendin
         SCOPED_TRACE(round);
         Instrument& leaving = instruments[round % instruments.size()];
         const size_t target = answers + kAnswersPerRound;
-        ASSERT_TRUE(Run([&] { return answers >= target && leaving.slot != 0xFF && !leaving.gone; }));
+        ASSERT_TRUE(
+            Run([&] { return answers >= target && leaving.slot != 0xFF && !leaving.gone; }));
 
         // Out with a query and the next read in flight; the other instrument keeps talking.
         bus.Unplug(leaving.port);

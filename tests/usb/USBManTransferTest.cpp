@@ -78,12 +78,11 @@ protected:
     {
         const size_t answers = stream.With([](auto& s) { return s.frames.size(); });
         const size_t writes = stream.With([](auto& s) { return s.written.size(); });
-        const int32_t sequence = manager->WriteAsync(slot, frame.data(),
-                                                     static_cast<uint32_t>(frame.size()), tag);
+        const int32_t sequence =
+            manager->WriteAsync(slot, frame.data(), static_cast<uint32_t>(frame.size()), tag);
         EXPECT_TRUE(PumpEventsUntil([&] {
-            return stream.With([&](auto& s) {
-                return s.frames.size() > answers && s.written.size() > writes;
-            });
+            return stream.With(
+                [&](auto& s) { return s.frames.size() > answers && s.written.size() > writes; });
         }));
         return stream.With([&](auto& s) {
             EXPECT_EQ(s.written.back(),
@@ -110,7 +109,8 @@ TEST_F(TransferTest, TalksCtrlWithTheInstrumentAndFindsItAgainAfterItsReboot)
     const Bytes reboot = MakeFrame(kCtrl, 0, kReqReboot, Bytes{kUpdateMode});
     manager->WriteAsync(slot, reboot.data(), static_cast<uint32_t>(reboot.size()), 4);
     ASSERT_TRUE(PumpUntilReports(2));
-    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Removed, slot, {}}, {Kind::Arrived, slot, {}}}));
+    EXPECT_EQ(factory.Take(),
+              (std::vector<Report>{{Kind::Removed, slot, {}}, {Kind::Arrived, slot, {}}}));
     EXPECT_EQ(stream.With([](auto& s) { return s.closed; }), 1);
     EXPECT_EQ(manager->GetDeviceInfo(slot)->runMode, kUpdateMode);
 
@@ -159,7 +159,8 @@ TEST_F(TransferTest, ClosingDuringARequestLeavesNoAnswerForTheNextOpen)
     manager->OpenPort(slot, stream, true);
     const Bytes protocols = MakeFrame(kCtrl, 0, kQryProtocol);
     manager->WriteAsync(slot, protocols.data(), static_cast<uint32_t>(protocols.size()), 1);
-    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.written.empty(); }); }));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.written.empty(); }); }));
     manager->ClosePort(slot);
 
     manager->OpenPort(slot, stream, true);
@@ -205,7 +206,8 @@ TEST_F(TransferTest, AnAsynchronousWriteTakesAtMostOneBufferFullAndOwnsACopy)
     const Bytes sent(data.begin(), data.begin() + 49'152);
     std::fill(data.begin(), data.end(), uint8_t{0xEE});
 
-    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return s.written.size() == 2; }); }));
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return stream.With([](auto& s) { return s.written.size() == 2; }); }));
     EXPECT_EQ(stream.With([](auto& s) { return s.written; }),
               (std::vector<Written>{{kSuccess, 10, 1, first}, {kSuccess, 49'152, 3, full}}));
     std::vector<::Sim::WireFrame> wire;
@@ -229,8 +231,9 @@ TEST_F(TransferTest, CallsOnASlotThatCannotTakeThemAreRefused)
     EXPECT_TRUE(manager->IsOpen(slot));
     EXPECT_FALSE(manager->GetDeviceInfo(slot)->busy);
     device->Link().SendIn(CSimIdentityDevice::kInterruptIn, Bytes{9});
-    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.interrupts.empty(); }); }))
-        << "the slot still reports to its first stream";
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        return stream.With([](auto& s) { return !s.interrupts.empty(); });
+    })) << "the slot still reports to its first stream";
     EXPECT_TRUE(second.With([](auto& s) { return s.interrupts.empty(); }));
 
     const Bytes frame(18);
@@ -245,7 +248,8 @@ TEST_F(TransferTest, CallsOnASlotThatCannotTakeThemAreRefused)
         manager->SetDeviceBusy(notOpen, true);
         manager->ClosePort(notOpen);
     }
-    EXPECT_EQ(Thrown([&] { manager->OpenPort(0xFF, stream, true); }).code, USBResultCode::OpenFailed);
+    EXPECT_EQ(Thrown([&] { manager->OpenPort(0xFF, stream, true); }).code,
+              USBResultCode::OpenFailed);
 }
 
 TEST_F(TransferTest, WriteFailuresAreReportedUntilTheSlotCloses)
@@ -255,7 +259,8 @@ TEST_F(TransferTest, WriteFailuresAreReportedUntilTheSlotCloses)
     bus.InjectFault(port, SimFault::CompleteTransfer, EPROTO, 1, 0x02);
     const Bytes frame(18, 0x5A);
     const int32_t sequence = manager->WriteAsync(slot, frame.data(), 18, 7);
-    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.written.empty(); }); }));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.written.empty(); }); }));
     EXPECT_EQ(stream.With([](auto& s) { return s.written; }),
               (std::vector<Written>{{{USBResultCode::BulkWriteFailed, EPROTO}, 0, 7, sequence}}));
     EXPECT_EQ(manager->WriteSync(slot, frame.data(), 18), 18u);
@@ -276,13 +281,15 @@ TEST_F(TransferTest, InterruptDataArrivesAndAReadThatCannotBeRearmedEndsReading)
     manager->OpenPort(slot, stream, true);
 
     device->Link().SendIn(CSimIdentityDevice::kInterruptIn, Bytes{1, 2, 3});
-    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.interrupts.empty(); }); }));
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return stream.With([](auto& s) { return !s.interrupts.empty(); }); }));
     EXPECT_EQ(stream.With([](auto& s) { return s.interrupts; }), (std::vector<Bytes>{{1, 2, 3}}));
 
     const Bytes frame = MakeFrame(kCtrl, 0, kRpyVersion, Bytes(16, 1));
     bus.FailPosts(EAGAIN);
     device->Link().SendIn(kBulkIn, frame);
-    ASSERT_TRUE(PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.errors.empty(); }); }));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.errors.empty(); }); }));
     device->Link().SendIn(kBulkIn, frame);
     PumpFor(50ms);
     stream.With([&](auto& s) {
@@ -315,12 +322,25 @@ TEST_F(TransferTest, OpeningFailsCleanlyWhenTheDeviceLacksAPipeOrAStepFails)
         {"no bulk OUT pipe", {interrupt, bulkIn}, winUSB, {}, {USBResultCode::OpenFailed, 0}},
         {"no pipes", {}, winUSB, {}, {USBResultCode::OpenFailed, 0}},
         {"open fails", all, winUSB, SimFault::Open, {USBResultCode::OpenFailed, EIO}},
-        {"pipes cannot be listed", all, winUSB, SimFault::QueryPipes, {USBResultCode::OpenFailed, EIO}},
-        {"zero-length packets cannot be set", all, winUSB, SimFault::SetPolicy,
+        {"pipes cannot be listed",
+         all,
+         winUSB,
+         SimFault::QueryPipes,
          {USBResultCode::OpenFailed, EIO}},
-        {"the first read cannot start", all, winUSB, SimFault::StartTransfer,
+        {"zero-length packets cannot be set",
+         all,
+         winUSB,
+         SimFault::SetPolicy,
+         {USBResultCode::OpenFailed, EIO}},
+        {"the first read cannot start",
+         all,
+         winUSB,
+         SimFault::StartTransfer,
          {USBResultCode::BulkReadFailed, EIO}},
-        {"an older driver's device", all, Ids::kQuorraInterfaceClass, {},
+        {"an older driver's device",
+         all,
+         Ids::kQuorraInterfaceClass,
+         {},
          {USBResultCode::DeviceNotSupported, 0}},
     };
     for (const OpenCase& c : cases) {
@@ -333,7 +353,8 @@ TEST_F(TransferTest, OpeningFailsCleanlyWhenTheDeviceLacksAPipeOrAStepFails)
         const auto slot = static_cast<uint8_t>(plugged - 1);
         ASSERT_TRUE(manager->IsSlotUsed(slot));
         if (c.fault)
-            bus.InjectFault(plugged, *c.fault, EIO, 1, *c.fault == SimFault::StartTransfer ? kBulkIn : 0);
+            bus.InjectFault(plugged, *c.fault, EIO, 1,
+                            *c.fault == SimFault::StartTransfer ? kBulkIn : 0);
 
         CStreamRecorder failing;
         EXPECT_EQ(Thrown([&] { manager->OpenPort(slot, failing, true); }), c.thrown);

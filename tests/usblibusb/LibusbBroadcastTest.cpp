@@ -71,7 +71,8 @@ TEST_F(LibusbBroadcastTest, OtherVendorsDevicesAreNoDeviceChange)
     CRecordingSink sink;
     const auto window = services->CreateMessageWindow(sink);
 
-    testbed.Add({"1-5", CUsbfsTestbed::Descriptors(0x046d, 0xc077, CUsbfsTestbed::Interface(0, 3, 0))});
+    testbed.Add(
+        {"1-5", CUsbfsTestbed::Descriptors(0x046d, 0xc077, CUsbfsTestbed::Interface(0, 3, 0))});
     lumaro.PlugIn();
     ASSERT_TRUE(PumpEventsUntil([&] { return !sink.received.empty(); }));
     EXPECT_TRUE(PumpEventsUntilIdle());
@@ -95,8 +96,9 @@ TEST_F(LibusbBroadcastTest, SleepWaitsForTheSinkAndResumeTakesANewDelayLock)
         return taken;
     };
     ASSERT_TRUE(PumpEventsUntil([&] { return inhibitions().size() == 1; }));
-    EXPECT_EQ(inhibitions().front(),
-              "Inhibit sleep Lumaro OS Update Closing the instrument before the computer sleeps delay");
+    EXPECT_EQ(
+        inhibitions().front(),
+        "Inhibit sleep Lumaro OS Update Closing the instrument before the computer sleeps delay");
 
     bool releasedBeforeTheSink = true;
     sink.onSuspend = [&] { releasedBeforeTheSink = logind.Released(0); };
@@ -106,7 +108,8 @@ TEST_F(LibusbBroadcastTest, SleepWaitsForTheSinkAndResumeTakesANewDelayLock)
     EXPECT_FALSE(releasedBeforeTheSink);
 
     logind.PrepareForSleep(false);
-    ASSERT_TRUE(PumpEventsUntil([&] { return sink.received.size() == 2 && inhibitions().size() == 2; }));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return sink.received.size() == 2 && inhibitions().size() == 2; }));
     EXPECT_EQ(sink.received, (Strings{"suspend", "resume"}));
     EXPECT_FALSE(logind.Released(1));
     EXPECT_TRUE(sink.allOnGuiThread);

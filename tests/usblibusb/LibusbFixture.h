@@ -22,7 +22,8 @@ class LibusbFixture : public ::testing::Test {
 protected:
     LibusbFixture()
     {
-        testbed.Add({"usb1", CUsbfsTestbed::Descriptors(0x1d6b, 0x0002, CUsbfsTestbed::Interface(0, 9, 0))});
+        testbed.Add({"usb1", CUsbfsTestbed::Descriptors(0x1d6b, 0x0002,
+                                                        CUsbfsTestbed::Interface(0, 9, 0))});
     }
 
     static std::string PathOf(const std::string& port) { return "usb:" + port + ":0"; }

@@ -51,20 +51,24 @@ private:
 TEST_F(LibusbServicesTest, FindsTheInstrumentInterfaceByVendorAndEndpointsUnderAStablePath)
 {
     lumaro.PlugIn();
-    // A device of the maker's without the instrument's interface, and a second instrument behind a hub.
+    // A device of the maker's without the instrument's interface, and a second instrument behind a
+    // hub.
     std::vector<uint8_t> hid = CUsbfsTestbed::Interface(0, 3, 1);
     const std::vector<uint8_t> hidIn = CUsbfsTestbed::Endpoint(0x81, 3, 8);
     hid.insert(hid.end(), hidIn.begin(), hidIn.end());
     testbed.Add({"1-2", CUsbfsTestbed::Descriptors(Ids::kVendorId, 0x0099, hid)});
-    testbed.Add({"1-3", CUsbfsTestbed::Descriptors(0x05e3, 0x0608, CUsbfsTestbed::Interface(0, 9, 0))});
+    testbed.Add(
+        {"1-3", CUsbfsTestbed::Descriptors(0x05e3, 0x0608, CUsbfsTestbed::Interface(0, 9, 0))});
     CUsbfsLumaro second(testbed, "1-3.2");
     second.PlugIn();
 
     EXPECT_EQ(Paths(), (std::vector<std::string>{PathOf("1-1"), PathOf("1-3.2")}));
     std::string lowerCase = kInstrumentClass;
-    std::ranges::transform(lowerCase, lowerCase.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::ranges::transform(lowerCase, lowerCase.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(services->EnumerateInterfaces(lowerCase).paths.size(), 2u);
-    for (const std::string_view olderDriver : {Ids::kGenericDriverInterfaceClass, Ids::kVessitInterfaceClass}) {
+    for (const std::string_view olderDriver :
+         {Ids::kGenericDriverInterfaceClass, Ids::kVessitInterfaceClass}) {
         const InterfaceList list = services->EnumerateInterfaces(olderDriver);
         EXPECT_EQ(list.classError, 0);
         EXPECT_TRUE(list.paths.empty());
@@ -87,7 +91,8 @@ TEST_F(LibusbServicesTest, TheDeviceQueryReadsDescriptorsAndVendorRequestsOverUs
     lumaro.Inspect([&](Sim::CSimLumaro& instrument) { identity = instrument.GetIdentity(); });
 
     Mirlo::USB::CUSBDeviceInfo info(0);
-    const auto query = Mirlo::USB::QueryDeviceCapabilities(*services, PathOf("1-1"), kInstrumentClass, info);
+    const auto query =
+        Mirlo::USB::QueryDeviceCapabilities(*services, PathOf("1-1"), kInstrumentClass, info);
 
     EXPECT_EQ(query.outcome, Mirlo::USB::QueryOutcome::Complete);
     EXPECT_EQ(info.vendorId, Ids::kVendorId);

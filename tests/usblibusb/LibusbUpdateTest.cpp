@@ -51,7 +51,8 @@ TEST(LibusbUpdateTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
 {
     CUpdateDoneApp app;  // first made, last gone: the toolkit keeps pending events per application
     CUsbfsTestbed testbed;
-    testbed.Add({"usb1", CUsbfsTestbed::Descriptors(0x1d6b, 0x0002, CUsbfsTestbed::Interface(0, 9, 0))});
+    testbed.Add(
+        {"usb1", CUsbfsTestbed::Descriptors(0x1d6b, 0x0002, CUsbfsTestbed::Interface(0, 9, 0))});
     CUsbfsLumaro lumaro(testbed, "1-1", QuickLumaro());
     Mirlo::USB::Platform::CLibusbServices services;
     wxEvtHandler window;
@@ -71,8 +72,8 @@ TEST(LibusbUpdateTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
     ASSERT_TRUE(PumpEventsUntil([&] { return !engine.IsBusy(); }, 30s));
 
     EXPECT_EQ(progress.messages,
-              (Strings{"Rebooting to update mode...", "Freeing space for update...", "Sending update...",
-                       "Restarting...", "Waiting for reboot to complete...",
+              (Strings{"Rebooting to update mode...", "Freeing space for update...",
+                       "Sending update...", "Restarting...", "Waiting for reboot to complete...",
                        "Update completed successfully."}));
     EXPECT_EQ(app.UpdatesDone(), 1);
     Sim::FirmwareVersion installed;

@@ -37,7 +37,9 @@ std::vector<uint8_t> LumaroDescriptors(const Sim::UsbIdentity& identity)
 // what the handler writes there goes back to the client when the URB is reaped.
 struct CUsbfsLumaro::Urb {
     Urb(UMockdevIoctlClient* owner, UMockdevIoctlData* record, UMockdevIoctlData* data)
-        : client(owner), urb(record), buffer(data)
+        : client(owner)
+        , urb(record)
+        , buffer(data)
     {
     }
     ~Urb()
@@ -65,13 +67,13 @@ struct CUsbfsLumaro::Client {
 };
 
 CUsbfsLumaro::CUsbfsLumaro(CUsbfsTestbed& testbed, std::string sysname, Sim::Config config)
-    : m_testbed(testbed),
-      m_sysname(std::move(sysname)),
-      m_handler(umockdev_ioctl_base_new()),
-      m_claimedElsewhere(config.scenario.heldByAnotherApplication),
-      m_instrument(std::make_unique<Sim::CSimLumaro>(std::move(config),
-                                                   static_cast<Sim::IScheduler&>(*this),
-                                                   static_cast<Sim::IHostLink&>(*this)))
+    : m_testbed(testbed)
+    , m_sysname(std::move(sysname))
+    , m_handler(umockdev_ioctl_base_new())
+    , m_claimedElsewhere(config.scenario.heldByAnotherApplication)
+    , m_instrument(std::make_unique<Sim::CSimLumaro>(std::move(config),
+                                                     static_cast<Sim::IScheduler&>(*this),
+                                                     static_cast<Sim::IHostLink&>(*this)))
 {
     g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(OnIoctl), this);
     g_signal_connect(m_handler, "client-connected", G_CALLBACK(OnConnected), this);
@@ -197,10 +199,11 @@ void CUsbfsLumaro::Ioctl(UMockdevIoctlClient* client)
     const gulong request = umockdev_ioctl_client_get_request(client);
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
-        UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(
-            umockdev_ioctl_client_get_arg(client), 0, sizeof(uint32_t), nullptr);
+        UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client),
+                                                              0, sizeof(uint32_t), nullptr);
         const uint32_t offered = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
-                                 USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+                                 USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+                                 USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
         std::memcpy(caps->data, &offered, sizeof offered);
         g_object_unref(caps);
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -211,11 +214,8 @@ void CUsbfsLumaro::Ioctl(UMockdevIoctlClient* client)
         // Reaping stays possible after a disconnect, so that libusb learns what became of its URBs.
         Reap(client, state);
         return;
-    case USBDEVFS_DISCARDURB:
-        Discard(client, state);
-        return;
-    default:
-        break;
+    case USBDEVFS_DISCARDURB: Discard(client, state); return;
+    default: break;
     }
     if (!present) {
         umockdev_ioctl_client_complete(client, -1, ENODEV);
@@ -242,11 +242,11 @@ void CUsbfsLumaro::Claim(UMockdevIoctlClient* client, Client& state, bool claim)
         return;
     }
     // Claims die with the stay they were made in.
-    const bool elsewhere = m_claimedElsewhere ||
-                           std::ranges::any_of(m_clients, [&](const auto& other) {
-                               return &other.second != &state && other.second.stay == m_stay &&
-                                      other.second.claimed.contains(interface);
-                           });
+    const bool elsewhere =
+        m_claimedElsewhere || std::ranges::any_of(m_clients, [&](const auto& other) {
+            return &other.second != &state && other.second.stay == m_stay &&
+                   other.second.claimed.contains(interface);
+        });
     if (elsewhere) {
         umockdev_ioctl_client_complete(client, -1, EBUSY);
         return;
@@ -293,8 +293,8 @@ void CUsbfsLumaro::AnswerControlLocked(std::unique_ptr<Urb> urb)
                                  static_cast<uint16_t>(bytes[4] | bytes[5] << 8),
                                  static_cast<uint16_t>(bytes[6] | bytes[7] << 8)};
     // The instrument takes no control data: an OUT request stalls.
-    const auto answer = (setup.requestType & 0x80) != 0 ? Sim::ControlIn(m_identity, setup)
-                                                        : std::nullopt;
+    const auto answer =
+        (setup.requestType & 0x80) != 0 ? Sim::ControlIn(m_identity, setup) : std::nullopt;
     if (!answer) {
         CompleteLocked(std::move(urb), -EPIPE, 0);
         return;
@@ -318,9 +318,9 @@ void CUsbfsLumaro::TakeOutLocked(std::unique_ptr<Urb> urb)
     CompleteLocked(std::move(urb), 0, static_cast<int>(length));
     if (!ends)
         return;
-    m_thread.Post(std::chrono::milliseconds(0), [this, frame = std::exchange(m_undelimitedOut, {})] {
-        m_instrument->ReceiveFrame(frame);
-    });
+    m_thread.Post(
+        std::chrono::milliseconds(0),
+        [this, frame = std::exchange(m_undelimitedOut, {})] { m_instrument->ReceiveFrame(frame); });
 }
 
 void CUsbfsLumaro::ServeInLocked(uint8_t endpoint)
@@ -360,8 +360,8 @@ void CUsbfsLumaro::Reap(UMockdevIoctlClient* client, Client& state)
     }
     const std::unique_ptr<Urb> urb = std::move(state.done.front());
     state.done.pop_front();
-    UMockdevIoctlData* where = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client),
-                                                           0, sizeof(void*), nullptr);
+    UMockdevIoctlData* where = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
+                                                           sizeof(void*), nullptr);
     umockdev_ioctl_data_set_ptr(where, 0, urb->urb);
     umockdev_ioctl_client_complete(client, 0, 0);
     g_object_unref(where);

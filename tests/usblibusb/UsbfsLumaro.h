@@ -90,13 +90,13 @@ private:
     UMockdevIoctlBase* m_handler;
 
     mutable std::mutex m_lock;
-    uint32_t m_stay = 0;            // counts the stays on the bus; 0 before the first
+    uint32_t m_stay = 0;  // counts the stays on the bus; 0 before the first
     bool m_onBus = false;
     std::string m_node;
-    Sim::UsbIdentity m_identity;    // as the instrument last attached
+    Sim::UsbIdentity m_identity;  // as the instrument last attached
     bool m_claimedElsewhere;
     std::map<UMockdevIoctlClient*, Client> m_clients;
-    std::map<uint8_t, std::deque<std::unique_ptr<Urb>>> m_waitingIn;   // IN URBs by endpoint
+    std::map<uint8_t, std::deque<std::unique_ptr<Urb>>> m_waitingIn;  // IN URBs by endpoint
     std::map<uint8_t, std::deque<std::vector<uint8_t>>> m_sentIn;     // data for them
     std::vector<uint8_t> m_undelimitedOut;  // OUT packets still waiting for their end
     uint32_t m_zeroPacketWrites = 0;

@@ -15,8 +15,9 @@ std::string SysfsPath(const std::string& sysname)
     if (sysname.starts_with("usb"))
         return "/sys/devices/" + sysname;
     const std::size_t dot = sysname.rfind('.');
-    const std::string parent =
-        dot != std::string::npos ? sysname.substr(0, dot) : "usb" + sysname.substr(0, sysname.find('-'));
+    const std::string parent = dot != std::string::npos
+                                   ? sysname.substr(0, dot)
+                                   : "usb" + sysname.substr(0, sysname.find('-'));
     return SysfsPath(parent) + "/" + sysname;
 }
 
@@ -31,8 +32,14 @@ std::string Hex(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value & 0xFF); }
-uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+uint8_t Low(uint16_t value)
+{
+    return static_cast<uint8_t>(value & 0xFF);
+}
+uint8_t High(uint16_t value)
+{
+    return static_cast<uint8_t>(value >> 8);
+}
 
 }  // namespace
 
@@ -57,23 +64,35 @@ std::string CUsbfsTestbed::Add(const Device& device, UMockdevIoctlBase* handler)
     std::snprintf(node, sizeof node, "bus/usb/%03d/%03d", std::stoi(bus), address);
     const std::string nodeName = std::string("/dev/") + node;
     // The handler first, so that the node answers from the moment it is announced.
-    if (handler != nullptr && !umockdev_testbed_attach_ioctl(m_testbed, nodeName.c_str(), handler, nullptr))
+    if (handler != nullptr &&
+        !umockdev_testbed_attach_ioctl(m_testbed, nodeName.c_str(), handler, nullptr))
         throw std::runtime_error("cannot attach the usbfs handler to " + nodeName);
 
-    const std::string description =
-        "P: " + SysfsPath(device.sysname).substr(4) + "\n" +
-        "N: " + node + "\n"
-        "E: SUBSYSTEM=usb\n"
-        "E: DEVTYPE=usb_device\n"
-        "E: DRIVER=usb\n"
-        "E: BUSNUM=" + std::string(node + 8, 3) + "\n"
-        "E: DEVNUM=" + std::string(node + 12, 3) + "\n"
-        "E: DEVNAME=" + nodeName + "\n"
-        "A: busnum=" + bus + "\\n\n"
-        "A: devnum=" + std::to_string(address) + "\\n\n"
-        "A: bConfigurationValue=1\\n\n"
-        "A: speed=480\\n\n"
-        "H: descriptors=" + Hex(device.descriptors) + "\n";
+    const std::string description = "P: " + SysfsPath(device.sysname).substr(4) + "\n" +
+                                    "N: " + node +
+                                    "\n"
+                                    "E: SUBSYSTEM=usb\n"
+                                    "E: DEVTYPE=usb_device\n"
+                                    "E: DRIVER=usb\n"
+                                    "E: BUSNUM=" +
+                                    std::string(node + 8, 3) +
+                                    "\n"
+                                    "E: DEVNUM=" +
+                                    std::string(node + 12, 3) +
+                                    "\n"
+                                    "E: DEVNAME=" +
+                                    nodeName +
+                                    "\n"
+                                    "A: busnum=" +
+                                    bus +
+                                    "\\n\n"
+                                    "A: devnum=" +
+                                    std::to_string(address) +
+                                    "\\n\n"
+                                    "A: bConfigurationValue=1\\n\n"
+                                    "A: speed=480\\n\n"
+                                    "H: descriptors=" +
+                                    Hex(device.descriptors) + "\n";
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_string(m_testbed, description.c_str(), &error)) {
         const std::string message = error->message;
@@ -101,10 +120,24 @@ std::string CUsbfsTestbed::NodeFile(const std::string& node) const
 std::vector<uint8_t> CUsbfsTestbed::Descriptors(uint16_t vendorId, uint16_t productId,
                                                 const std::vector<uint8_t>& interfaces)
 {
-    std::vector<uint8_t> bytes = {18,   1,    0x00, 0x02, 0, 0, 0, 64,
-                                  Low(vendorId),  High(vendorId),
-                                  Low(productId), High(productId),
-                                  0x00, 0x01, 1, 2, 3, 1};
+    std::vector<uint8_t> bytes = {18,
+                                  1,
+                                  0x00,
+                                  0x02,
+                                  0,
+                                  0,
+                                  0,
+                                  64,
+                                  Low(vendorId),
+                                  High(vendorId),
+                                  Low(productId),
+                                  High(productId),
+                                  0x00,
+                                  0x01,
+                                  1,
+                                  2,
+                                  3,
+                                  1};
     uint8_t count = 0;
     for (std::size_t at = 0; at < interfaces.size(); at += interfaces[at])
         count = static_cast<uint8_t>(count + (interfaces[at + 1] == 4 ? 1 : 0));
@@ -115,7 +148,8 @@ std::vector<uint8_t> CUsbfsTestbed::Descriptors(uint16_t vendorId, uint16_t prod
     return bytes;
 }
 
-std::vector<uint8_t> CUsbfsTestbed::Interface(uint8_t number, uint8_t interfaceClass, uint8_t endpoints)
+std::vector<uint8_t> CUsbfsTestbed::Interface(uint8_t number, uint8_t interfaceClass,
+                                              uint8_t endpoints)
 {
     return {9, 4, number, 0, endpoints, interfaceClass, 0, 0, 0};
 }

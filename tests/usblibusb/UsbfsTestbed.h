@@ -15,7 +15,8 @@ namespace Mirlo::Test {
 class CUsbfsTestbed {
 public:
     struct Device {
-        std::string sysname;  // the kernel's name for the port: "1-4" or "1-4.2" ("usb1": a root hub)
+        std::string
+            sysname;  // the kernel's name for the port: "1-4" or "1-4.2" ("usb1": a root hub)
         std::vector<uint8_t> descriptors;  // device descriptor, then the configuration's
     };
 

@@ -37,9 +37,8 @@ CWindowLog::CWindowLog()
     Bind(USB::EVT_USB_DEVICE_ARRIVED, deviceEvent("arrived"));
     Bind(USB::EVT_USB_DEVICE_REMOVED, deviceEvent("removed"));
     Bind(USB::EVT_USB_DEVICE_BUSY, deviceEvent("busy"));
-    Bind(USB::EVT_USB_FACTORY_ERROR, [this](USB::CEvent& event) {
-        seen.push_back("factory-error:" + event.GetText());
-    });
+    Bind(USB::EVT_USB_FACTORY_ERROR,
+         [this](USB::CEvent& event) { seen.push_back("factory-error:" + event.GetText()); });
 }
 
 size_t CWindowLog::Count(const std::string& entry) const

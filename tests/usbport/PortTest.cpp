@@ -130,10 +130,13 @@ TEST_F(PortTest, DeliversAWriteCompletionOnlyToASenderStillRegistered)
     const uint32_t delivered = SendMessage(ctrl, kQryVersion);
     ASSERT_NE(delivered, CPortBase::kSendFailure);
     ASSERT_NE(dropped, delivered);
-    ASSERT_TRUE(PumpEventsUntil([&] { return Contains(log, "7: Sent " + std::to_string(delivered)); }));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return Contains(log, "7: Sent " + std::to_string(delivered)); }));
 
     EXPECT_FALSE(Contains(log, "3: Sent " + std::to_string(dropped)));
-    EXPECT_EQ(std::ranges::count_if(log, [](const std::string& e) { return e.find("Sent") != std::string::npos; }), 1);
+    EXPECT_EQ(std::ranges::count_if(
+                  log, [](const std::string& e) { return e.find("Sent") != std::string::npos; }),
+              1);
 }
 
 TEST_F(PortTest, FailsToSendWithoutAnInstrumentAndSaysSo)
@@ -217,12 +220,12 @@ const std::string kHeldText = "Device already opened by another application";
 
 INSTANTIATE_TEST_SUITE_P(
     Held, BusyTest,
-    testing::Values(BusyCase{"at_plug", false,
-                             {"denied:0", "removed:0", "opened:Lumaro"},
-                             {"7: Open"}},
-                    BusyCase{"at_open", true,
-                             {"error:" + kHeldText, "denied:0", "removed:0", "opened:Lumaro"},
-                             {"7: Error 14", "7: Open"}}),
+    testing::Values(
+        BusyCase{"at_plug", false, {"denied:0", "removed:0", "opened:Lumaro"}, {"7: Open"}},
+        BusyCase{"at_open",
+                 true,
+                 {"error:" + kHeldText, "denied:0", "removed:0", "opened:Lumaro"},
+                 {"7: Error 14", "7: Open"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PortTest, FactoryMakesStreamsOnTheLowestDeviceNeitherOpenNorBusy)
@@ -257,9 +260,9 @@ struct MappingCase {
 TEST_F(PortTest, MapsUSBResultsToPortCodesAndBack)
 {
     const MappingCase cases[] = {
-        {0, 0, 0},    {1, 13, 1},   {2, 14, 2},   {7, 19, 7},   {8, 20, 8},   {19, 31, 19},
-        {23, 35, 23}, {24, 36, 24}, {25, 36, 24}, {26, 38, 26}, {32, 44, 32}, {33, 45, 34},
-        {34, 45, 34}, {35, 45, 34}, {-1, 45, 34},
+        {0, 0, 0},    {1, 13, 1},   {2, 14, 2},   {7, 19, 7},   {8, 20, 8},
+        {19, 31, 19}, {23, 35, 23}, {24, 36, 24}, {25, 36, 24}, {26, 38, 26},
+        {32, 44, 32}, {33, 45, 34}, {34, 45, 34}, {35, 45, 34}, {-1, 45, 34},
     };
     for (const MappingCase& c : cases) {
         const USBResult result{static_cast<USBResultCode>(c.usbCode), 5};

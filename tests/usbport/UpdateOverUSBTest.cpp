@@ -27,8 +27,10 @@ using Strings = std::vector<std::string>;
 // A whole update takes a fraction of this against an instrument without delays.
 constexpr auto kUpdateLimit = 30s;
 
-const Strings kRoadMessages = {"Rebooting to update mode...", "Freeing space for update...",
-                               "Sending update...",           "Restarting...",
+const Strings kRoadMessages = {"Rebooting to update mode...",
+                               "Freeing space for update...",
+                               "Sending update...",
+                               "Restarting...",
                                "Waiting for reboot to complete...",
                                "Update completed successfully."};
 
@@ -70,7 +72,7 @@ protected:
         lumaros.back()->Inspect([&](Sim::CSimLumaro& lumaro) {
             const auto flash = lumaro.GetFlash().GetBytes();
             head.assign(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(
-                                                          std::min(flash.size(), package.size())));
+                                                           std::min(flash.size(), package.size())));
         });
         return head;
     }
@@ -112,9 +114,8 @@ TEST_F(UpdateOverUSBTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
     // Into update mode and back: the port closed and opened twice, without an error.
     EXPECT_EQ(window.Count("closed"), 2u);
     EXPECT_EQ(window.Count("opened:Lumaro"), 2u);
-    EXPECT_TRUE(std::ranges::none_of(window.seen, [](const std::string& entry) {
-        return entry.starts_with("error:");
-    }));
+    EXPECT_TRUE(std::ranges::none_of(
+        window.seen, [](const std::string& entry) { return entry.starts_with("error:"); }));
 }
 
 // Pulled out during the transfer, the instrument is lost: the update ends with its message and
@@ -125,8 +126,9 @@ TEST_F(UpdateOverUSBTest, EndsAnUpdateWhoseInstrumentIsUnpluggedAndCompletesItAf
     ASSERT_TRUE(Connect(WithScenario("unplug-in-transfer")));
     ASSERT_TRUE(Update());
 
-    EXPECT_EQ(progress.messages, (Strings{"Rebooting to update mode...", "Freeing space for update...",
-                                          "Sending update...", "ERROR: Lost contact with instrument"}));
+    EXPECT_EQ(progress.messages,
+              (Strings{"Rebooting to update mode...", "Freeing space for update...",
+                       "Sending update...", "ERROR: Lost contact with instrument"}));
     EXPECT_EQ(engine.GetState(), CUpdateEngine::kFailed);
     EXPECT_FALSE(engine.IsRunning());
     EXPECT_FALSE(engine.GetTransferClient()->IsRunning());

@@ -31,8 +31,9 @@ constexpr std::array kNames{
 // The index of the first section that is (or is not) tagged "CODE".
 size_t FindSection(const ImagePlan& image, bool code)
 {
-    const auto found = std::find_if(image.sections.begin(), image.sections.end(),
-                                    [code](const SectionPlan& s) { return (s.tag == "CODE") == code; });
+    const auto found =
+        std::find_if(image.sections.begin(), image.sections.end(),
+                     [code](const SectionPlan& s) { return (s.tag == "CODE") == code; });
     if (found == image.sections.end())
         throw std::invalid_argument(code ? "the damage needs a \"CODE\" section"
                                          : "the damage needs a section other than \"CODE\"");
@@ -49,20 +50,11 @@ SectionPlan& FirstSection(ImagePlan& image, bool code)
 void DamagePlan(PackagePlan& plan, Damage damage)
 {
     switch (damage) {
-    case Damage::Format:
-        plan.images.front().format = 2;
-        break;
-    case Damage::NoCode:
-        FirstSection(plan.images.front(), true).tag = "DATA";
-        break;
-    case Damage::TwoCode:
-        FirstSection(plan.images.front(), false).tag = "CODE";
-        break;
-    case Damage::BadTag:
-        FirstSection(plan.images.front(), false).tag[3] = '\x1F';
-        break;
-    default:
-        break;
+    case Damage::Format: plan.images.front().format = 2; break;
+    case Damage::NoCode: FirstSection(plan.images.front(), true).tag = "DATA"; break;
+    case Damage::TwoCode: FirstSection(plan.images.front(), false).tag = "CODE"; break;
+    case Damage::BadTag: FirstSection(plan.images.front(), false).tag[3] = '\x1F'; break;
+    default: break;
     }
 }
 
@@ -87,15 +79,11 @@ void DamageBytes(std::vector<uint8_t>& bytes, const PackagePlan& plan, Damage da
             throw std::invalid_argument("the damage needs a second image");
         PutU32(bytes, 8, layout.imageOffsets[1] - 1);
         break;
-    case Damage::OsEntryAtZero:
-        PutU32(bytes, 0, 0);
-        break;
+    case Damage::OsEntryAtZero: PutU32(bytes, 0, 0); break;
     case Damage::ErasedHeader:
         std::fill_n(bytes.begin() + imageOffset, kChecksummedFrom, uint8_t{0xFF});
         break;
-    case Damage::HeaderChecksum:
-        bytes[imageOffset + kChecksummedFrom] ^= 0xFF;
-        break;
+    case Damage::HeaderChecksum: bytes[imageOffset + kChecksummedFrom] ^= 0xFF; break;
     case Damage::SectionChecksum: {
         const size_t code = FindSection(plan.images[0], true);
         const uint32_t stored = StoredSize(plan.images[0].sections[code]);
@@ -112,11 +100,8 @@ void DamageBytes(std::vector<uint8_t>& bytes, const PackagePlan& plan, Damage da
         SealImageHeader(bytes.data() + imageOffset);
         break;
     }
-    case Damage::Truncated:
-        bytes.resize(imageOffset + image.size / 2);
-        break;
-    default:
-        break;
+    case Damage::Truncated: bytes.resize(imageOffset + image.size / 2); break;
+    default: break;
     }
 }
 

@@ -25,7 +25,8 @@ ImageLayout LayOutImage(const ImagePlan& image)
     uint64_t end = kImageHeaderSize;
     for (const SectionPlan& section : image.sections) {
         if (section.tag.size() != 4)
-            throw std::invalid_argument("section tag \"" + section.tag + "\" is not four characters");
+            throw std::invalid_argument("section tag \"" + section.tag +
+                                        "\" is not four characters");
         const uint64_t start = end + (end & 1);
         layout.sectionOffsets.push_back(Checked(start));
         end = start + StoredSize(section);

@@ -41,21 +41,23 @@ std::string TagText(const CBinSection& section)
 void DescribeImage(std::ostream& out, const uint8_t* data, uint32_t size)
 {
     const CBinFile image(data, static_cast<int>(size));
-    out << "  image: version " << image.GetVersion() << ", build " << image.GetBuild() << ", format "
-        << int{image.GetFormat()} << ", " << int{image.GetSectionCount()} << " sections, code address "
-        << Hex32(image.GetCodeAddress()) << ", " << Verdict(image.IsValid()) << " (CBinFile)\n";
+    out << "  image: version " << image.GetVersion() << ", build " << image.GetBuild()
+        << ", format " << int{image.GetFormat()} << ", " << int{image.GetSectionCount()}
+        << " sections, code address " << Hex32(image.GetCodeAddress()) << ", "
+        << Verdict(image.IsValid()) << " (CBinFile)\n";
     const int count = std::min<int>(image.GetSectionCount(), CBinFile::kMaxSections);
     if (count == 0)
         return;
     char line[120];
-    std::snprintf(line, sizeof line, "    %-8s %10s %10s %10s %10s  %s\n", "tag", "offset", "stored",
-                  "size", "address", "compressed");
+    std::snprintf(line, sizeof line, "    %-8s %10s %10s %10s %10s  %s\n", "tag", "offset",
+                  "stored", "size", "address", "compressed");
     out << line;
     for (int i = 0; i < count; ++i) {
         const CBinSection& section = image.GetSection(i);
-        std::snprintf(line, sizeof line, "    %-8s %10u %10u %10u %10s  %s\n", TagText(section).c_str(),
-                      section.offset, section.GetStoredSize(), section.size,
-                      Hex32(section.address).c_str(), section.IsCompressed() ? "yes" : "no");
+        std::snprintf(line, sizeof line, "    %-8s %10u %10u %10u %10s  %s\n",
+                      TagText(section).c_str(), section.offset, section.GetStoredSize(),
+                      section.size, Hex32(section.address).c_str(),
+                      section.IsCompressed() ? "yes" : "no");
         out << line;
     }
 }

@@ -40,15 +40,17 @@ uint16_t ParseU16(std::string_view option, std::string_view text)
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value > UINT16_MAX)
-        throw std::invalid_argument(std::string(option) + " takes a number from 0 to 65535, not \"" +
-                                    std::string(text) + "\"");
+        throw std::invalid_argument(std::string(option) +
+                                    " takes a number from 0 to 65535, not \"" + std::string(text) +
+                                    "\"");
     return static_cast<uint16_t>(value);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) {
         std::error_code ignored;
@@ -62,7 +64,8 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw std::runtime_error("cannot open " + path.string());
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
     if (file.bad())
         throw std::runtime_error("cannot read " + path.string());
     return bytes;
@@ -96,7 +99,8 @@ int Build(const std::vector<std::string_view>& args)
     }
     if (!output)
         throw std::invalid_argument("build needs -o FILE");
-    WriteFile(*output, PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(version, build), damage));
+    WriteFile(*output,
+              PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(version, build), damage));
     return 0;
 }
 

@@ -13,7 +13,10 @@ namespace Mirlo::USB::Platform {
 // event is reset by the one wait that it releases.
 class CEventObject {
 public:
-    enum class ResetMode { Manual, Auto };
+    enum class ResetMode {
+        Manual,
+        Auto
+    };
 
     explicit CEventObject(ResetMode mode, bool initiallySet = false);
     ~CEventObject();
@@ -36,12 +39,16 @@ private:
 
 inline constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();
 
-enum class WaitStatus { Signalled, TimedOut, Failed };
+enum class WaitStatus {
+    Signalled,
+    TimedOut,
+    Failed
+};
 
 struct WaitResult {
     WaitStatus status;
-    std::size_t index = 0;     // Signalled: the lowest index among the set events
-    int32_t systemError = 0;   // Failed: why
+    std::size_t index = 0;    // Signalled: the lowest index among the set events
+    int32_t systemError = 0;  // Failed: why
 };
 
 // Waits until one of the events is set, or the time is up. When several are set the lowest index

@@ -12,11 +12,16 @@ namespace Mirlo::USB::Platform {
 class CEventObject;
 
 // Endpoint transfer types as USB numbers them.
-enum class PipeType : uint8_t { Control = 0, Isochronous = 1, Bulk = 2, Interrupt = 3 };
+enum class PipeType : uint8_t {
+    Control = 0,
+    Isochronous = 1,
+    Bulk = 2,
+    Interrupt = 3
+};
 
 struct PipeInfo {
     PipeType type;
-    uint8_t id;                     // the endpoint address; bit 7 set for IN
+    uint8_t id;  // the endpoint address; bit 7 set for IN
     uint16_t maximumPacketSize;
 
     bool IsIn() const { return (id & 0x80) != 0; }
@@ -24,12 +29,12 @@ struct PipeInfo {
 
 struct PipeQuery {
     int32_t systemError = 0;
-    std::vector<PipeInfo> pipes;    // the endpoints of alternate setting 0, in endpoint order
+    std::vector<PipeInfo> pipes;  // the endpoints of alternate setting 0, in endpoint order
 };
 
 // The eight bytes that open a control transfer.
 struct SetupPacket {
-    uint8_t requestType;            // bit 7 set: device to host
+    uint8_t requestType;  // bit 7 set: device to host
     uint8_t request;
     uint16_t value;
     uint16_t index;

@@ -25,9 +25,8 @@ CQueuedMessageWindow::~CQueuedMessageWindow() = default;
 
 int32_t CQueuedMessageWindow::Post(uint32_t message, uintptr_t param)
 {
-    m_queue->CallAfter([&sink = m_queue->Sink(), message, param] {
-        sink.OnPostedMessage(message, param);
-    });
+    m_queue->CallAfter(
+        [&sink = m_queue->Sink(), message, param] { sink.OnPostedMessage(message, param); });
     return 0;
 }
 
@@ -35,15 +34,9 @@ void CQueuedMessageWindow::Deliver(Broadcast broadcast)
 {
     m_queue->CallAfter([&sink = m_queue->Sink(), broadcast] {
         switch (broadcast) {
-        case Broadcast::DeviceChange:
-            sink.OnDeviceChange();
-            break;
-        case Broadcast::Suspend:
-            sink.OnSuspend();
-            break;
-        case Broadcast::Resume:
-            sink.OnResume();
-            break;
+        case Broadcast::DeviceChange: sink.OnDeviceChange(); break;
+        case Broadcast::Suspend: sink.OnSuspend(); break;
+        case Broadcast::Resume: sink.OnResume(); break;
         }
     });
 }

@@ -7,7 +7,11 @@
 
 namespace Mirlo::USB::Platform {
 
-enum class Broadcast { DeviceChange, Suspend, Resume };
+enum class Broadcast {
+    DeviceChange,
+    Suspend,
+    Resume
+};
 
 // The message window of back-ends whose system has no such window: posted messages and
 // broadcasts are queued on the toolkit's event loop and reach the sink on the GUI thread, in the

@@ -20,14 +20,14 @@ struct InterfaceList {
 
 enum class OpenStatus {
     Opened,
-    Busy,      // another application (or another open handle) holds the interface
+    Busy,  // another application (or another open handle) holds the interface
     Failed,
 };
 
 struct OpenResult {
     OpenStatus status = OpenStatus::Failed;
-    int32_t systemError = 0;                    // Busy and Failed: the system's error number
-    std::unique_ptr<IInterfaceHandle> handle;   // Opened only
+    int32_t systemError = 0;                   // Busy and Failed: the system's error number
+    std::unique_ptr<IInterfaceHandle> handle;  // Opened only
 };
 
 // What the operating system's USB services are to the transport: device interfaces found by class,

@@ -13,7 +13,8 @@ const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases{
         {0, "CQryVersion", WriteDefault<CQryVersion>, {}},
-        {1, "CRpyVersion",
+        {1,
+         "CRpyVersion",
          [](CCtrlBase& ctrl) {
              CRpyVersion message(ctrl);
              message.opaque1 = 0x11;
@@ -29,7 +30,8 @@ const std::vector<Case>& Cases()
          {U8(0x11), U8(0x22), F16(0x3344), U8(4), U8(0x55), F16(0x6677), F16(0x8899),
           F32(0xAABBCCDD)}},
         {2, "CQryProtocol", WriteDefault<CQryProtocol>, {}},
-        {3, "CRpyProtocol",
+        {3,
+         "CRpyProtocol",
          [](CCtrlBase& ctrl) {
              CRpyProtocol message(ctrl);
              message.present[2] = true;
@@ -39,28 +41,32 @@ const std::vector<Case>& Cases()
              return Encode(message);
          },
          {U8(2), U8(2), U8(3), U8(6), U8(1)}},
-        {4, "CReqReboot",
+        {4,
+         "CReqReboot",
          [](CCtrlBase& ctrl) {
              CReqReboot message(ctrl);
              message.mode = kFirmwareUpdate;
              return Encode(message);
          },
          {U8(4)}},
-        {5, "CReqBoot",
+        {5,
+         "CReqBoot",
          [](CCtrlBase& ctrl) {
              CReqBoot message(ctrl);
              message.address = 0x80012345;
              return Encode(message);
          },
          {F32(0x80012345)}},
-        {6, "CQryVersionSpec",
+        {6,
+         "CQryVersionSpec",
          [](CCtrlBase& ctrl) {
              CQryVersionSpec message(ctrl);
              message.component = kFirmwareBoot;
              return Encode(message);
          },
          {U8(5)}},
-        {7, "CRpyVersionSpec",
+        {7,
+         "CRpyVersionSpec",
          [](CCtrlBase& ctrl) {
              CRpyVersionSpec message(ctrl);
              message.result = 0;
@@ -69,14 +75,16 @@ const std::vector<Case>& Cases()
              return Encode(message);
          },
          {U8(0), F16(166), F16(0xB76E)}},
-        {8, "CReqSetSerial",
+        {8,
+         "CReqSetSerial",
          [](CCtrlBase& ctrl) {
              CReqSetSerial message(ctrl);
              message.serial = 0xCAFEF00D;
              return Encode(message);
          },
          {F32(0xCAFEF00D)}},
-        {9, "CAckSetSerial",
+        {9,
+         "CAckSetSerial",
          [](CCtrlBase& ctrl) {
              CAckSetSerial message(ctrl);
              message.result = 1;
@@ -175,8 +183,8 @@ TEST_F(CtrlMessageTest, ABodyShorterThanItsMessageIsABufferSizeError)
     for (bool sevenBit : kForms) {
         port.sevenBit = sevenBit;
         std::vector<NamedFrame> frames = ShortenedFrames(ctrl, Cases());
-        frames.push_back({"more pairs counted than carried",
-                          Frame(7, 0, CRpyProtocol::kId, {3, 2, 3, 6, 1})});
+        frames.push_back(
+            {"more pairs counted than carried", Frame(7, 0, CRpyProtocol::kId, {3, 2, 3, 6, 1})});
         ExpectBufferSizeErrors(port, ctrl, frames);
     }
 }

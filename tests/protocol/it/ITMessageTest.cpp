@@ -56,8 +56,8 @@ CRpyInfo MemoryReply(CITBase& it)
 std::vector<Field> MemoryReplyFields(bool extras)
 {
     std::vector<Field> fields{F16(0), F16(1)};
-    for (const auto& part : {RegionFields(0, extras), {F16(2)}, RegionFields(1, extras),
-                             RegionFields(2, extras)})
+    for (const auto& part :
+         {RegionFields(0, extras), {F16(2)}, RegionFields(1, extras), RegionFields(2, extras)})
         fields.insert(fields.end(), part.begin(), part.end());
     return fields;
 }
@@ -73,7 +73,8 @@ const std::vector<Case>& Cases()
              return Encode(reply);
          },
          MemoryReplyFields(true)},
-        {2, "CReqXfrBegin",
+        {2,
+         "CReqXfrBegin",
          [](CITBase& it) {
              CReqXfrBegin request(it);
              request.memory = 1;
@@ -84,7 +85,8 @@ const std::vector<Case>& Cases()
          },
          {F16(1), F16(2), F32(0x08004000), F32(0x00380000)}},
         {3, "CAckXfrBegin", [](CITBase& it) { return WriteAck<CAckXfrBegin>(it, 0); }, {F16(0)}},
-        {4, "CReqXfrData",
+        {4,
+         "CReqXfrData",
          [](CITBase& it) {
              CReqXfrData request(it);
              request.length = static_cast<uint32_t>(kBlock.size());
@@ -93,7 +95,8 @@ const std::vector<Case>& Cases()
          },
          {F32(5), FBytes(kBlock)}},
         {5, "CAckXfrData", [](CITBase& it) { return WriteAck<CAckXfrData>(it, 1); }, {F16(1)}},
-        {6, "CReqXfrEnd",
+        {6,
+         "CReqXfrEnd",
          [](CITBase& it) {
              CReqXfrEnd request(it);
              request.checksum = 0xBEEF;
@@ -101,7 +104,8 @@ const std::vector<Case>& Cases()
          },
          {F16(0xBEEF)}},
         {7, "CAckXfrEnd", [](CITBase& it) { return WriteAck<CAckXfrEnd>(it, 2); }, {F16(2)}},
-        {8, "CReqErase",
+        {8,
+         "CReqErase",
          [](CITBase& it) {
              CReqErase request(it);
              request.memory = 2;
@@ -113,7 +117,8 @@ const std::vector<Case>& Cases()
         {9, "CAckErase", [](CITBase& it) { return WriteAck<CAckErase>(it, 3); }, {F16(3)}},
         {10, "CReqReset", WriteDefault<CReqReset>, {}},
         {11, "CAckReset", [](CITBase& it) { return WriteAck<CAckReset>(it, 4); }, {F16(4)}},
-        {12, "CReqChecksum",
+        {12,
+         "CReqChecksum",
          [](CITBase& it) {
              CReqChecksum request(it);
              request.opaque1 = 0x12;
@@ -123,7 +128,8 @@ const std::vector<Case>& Cases()
              return Encode(request);
          },
          {U8(0x12), U8(0x92), F32(0x56789ABC), F32(0xDEF01234)}},
-        {13, "CRpyChecksum",
+        {13,
+         "CRpyChecksum",
          [](CITBase& it) {
              CRpyChecksum reply(it);
              reply.opaque1 = 1;
@@ -131,7 +137,8 @@ const std::vector<Case>& Cases()
              return Encode(reply);
          },
          {U8(1), F32(0xFFFFFFFF)}},
-        {14, "CReqMemDump",
+        {14,
+         "CReqMemDump",
          [](CITBase& it) {
              CReqMemDump request(it);
              request.memory = 2;
@@ -141,7 +148,8 @@ const std::vector<Case>& Cases()
              return Encode(request);
          },
          {F16(2), F16(3), F32(0x100), F32(0x40)}},
-        {15, "CAckMemDump",
+        {15,
+         "CAckMemDump",
          [](CITBase& it) {
              CAckMemDump ack(it);
              ack.result = 7;
@@ -150,7 +158,8 @@ const std::vector<Case>& Cases()
              return Encode(ack);
          },
          {F16(7), F32(5), FBytes(kBlock)}},
-        {16, "CReqMemWrite",
+        {16,
+         "CReqMemWrite",
          [](CITBase& it) {
              CReqMemWrite request(it);
              request.memory = 1;
@@ -162,7 +171,8 @@ const std::vector<Case>& Cases()
              return Encode(request);
          },
          {F16(1), F16(0), F32(0x2000), F32(0x77), F32(5), FBytes(kBlock)}},
-        {17, "CAckMemWrite",
+        {17,
+         "CAckMemWrite",
          [](CITBase& it) {
              CAckMemWrite ack(it);
              ack.result = 8;
@@ -171,7 +181,9 @@ const std::vector<Case>& Cases()
          },
          {F16(8), F32(0x1234)}},
         {18, "CReqUpdRefChecksum", WriteDefault<CReqUpdRefChecksum>, {}},
-        {19, "CAckUpdRefChecksum", [](CITBase& it) { return WriteAck<CAckUpdRefChecksum>(it, 5); },
+        {19,
+         "CAckUpdRefChecksum",
+         [](CITBase& it) { return WriteAck<CAckUpdRefChecksum>(it, 5); },
          {F16(5)}},
         {20, "CReqIdentify", WriteDefault<CReqIdentify>, {}},
         {21, "CAckIdentify", [](CITBase& it) { return WriteAck<CAckIdentify>(it, 6); }, {F16(6)}},

@@ -13,7 +13,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Kind { U16, U32, Array };
+enum class Kind {
+    U16,
+    U32,
+    Array
+};
 
 struct Encoding {
     const char* name;
@@ -90,7 +94,8 @@ TEST(FieldCodecTest, EncodesAndDecodesTheWorkedValues)
 
 TEST(FieldCodecTest, SevenBitFormHasFixedSizesAndNoHighBits)
 {
-    const uint32_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x8000, 0xFFFF, 0x80000000, 0xFFFFFFFF, 0xA5A5A5A5};
+    const uint32_t values[] = {0,      1,      0x7F,       0x80,       0xFF,
+                               0x8000, 0xFFFF, 0x80000000, 0xFFFFFFFF, 0xA5A5A5A5};
     for (uint32_t value : values) {
         Bytes buffer(8, 0xFF);
         CBitStreamO out(buffer.data(), 64);

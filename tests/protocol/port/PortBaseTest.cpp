@@ -20,8 +20,9 @@ protected:
     // A frame with an empty body for the given protocol id and message id.
     static Bytes Frame(uint32_t protocolId, uint32_t msgId)
     {
-        Bytes frame = {0, 0, 0, 18, 0, 0, 0, static_cast<uint8_t>(protocolId), 0, 0, 0, 0,
-                       0, 0, 0, static_cast<uint8_t>(msgId), 0, 0};
+        Bytes frame = {0, 0, 0, 18, 0, 0, 0, static_cast<uint8_t>(protocolId),
+                       0, 0, 0, 0,  0, 0, 0, static_cast<uint8_t>(msgId),
+                       0, 0};
         const uint16_t crc = Crc16(frame.data(), 16);
         frame[16] = static_cast<uint8_t>(crc >> 8);
         frame[17] = static_cast<uint8_t>(crc);
@@ -101,8 +102,8 @@ TEST_F(PortBaseTest, NotificationsReachEverySlotOnceInSlotOrder)
     port.NotifyOpen();
     port.NotifyError(PortError{kPortCrcError, 0});
     port.NotifyClose();
-    EXPECT_EQ(log, (Log{"2: Open", "7: Open", "15: Open", "2: Error 2", "7: Error 2",
-                        "15: Error 2", "2: Close", "7: Close", "15: Close"}));
+    EXPECT_EQ(log, (Log{"2: Open", "7: Open", "15: Open", "2: Error 2", "7: Error 2", "15: Error 2",
+                        "2: Close", "7: Close", "15: Close"}));
 }
 
 TEST_F(PortBaseTest, ProtocolMayUnregisterItselfDuringANotification)

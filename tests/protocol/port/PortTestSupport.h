@@ -45,7 +45,9 @@ private:
 class CTestMessage : public CMsgBase {
 public:
     CTestMessage(CProtocolBase& protocol, uint32_t id = 0, std::vector<uint8_t> body = {})
-        : CMsgBase(protocol), msgId(id), bytes(std::move(body))
+        : CMsgBase(protocol)
+        , msgId(id)
+        , bytes(std::move(body))
     {
     }
 
@@ -79,8 +81,11 @@ public:
 // its id, into a log that several protocols may share.
 class CRecordingProtocol : public CProtocolBase {
 public:
-    CRecordingProtocol(CPortBase* port, uint32_t id, uint32_t version, std::vector<std::string>* log)
-        : CProtocolBase(port, version), m_id(id), m_log(log)
+    CRecordingProtocol(CPortBase* port, uint32_t id, uint32_t version,
+                       std::vector<std::string>* log)
+        : CProtocolBase(port, version)
+        , m_id(id)
+        , m_log(log)
     {
     }
 

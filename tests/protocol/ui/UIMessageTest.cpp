@@ -15,7 +15,8 @@ const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases{
         {0, "CReqBegin", WriteDefault<CReqBegin>, {}},
-        {1, "CAckBegin",
+        {1,
+         "CAckBegin",
          [](CUIBase& ui) {
              CAckBegin message(ui);
              message.result = 0x01020304;
@@ -23,7 +24,8 @@ const std::vector<Case>& Cases()
          },
          {PlainU32(0x01020304)}},
         {2, "CReqEnd", WriteDefault<CReqEnd>, {}},
-        {3, "CAckEnd",
+        {3,
+         "CAckEnd",
          [](CUIBase& ui) {
              CAckEnd message(ui);
              message.result = 0;
@@ -31,7 +33,8 @@ const std::vector<Case>& Cases()
          },
          {PlainU32(0)}},
         {4, "CQryInfo", WriteDefault<CQryInfo>, {}},
-        {5, "CRpyInfo",
+        {5,
+         "CRpyInfo",
          [](CUIBase& ui) {
              CRpyInfo message(ui);
              message.result = 0;
@@ -41,7 +44,8 @@ const std::vector<Case>& Cases()
              return Encode(message);
          },
          {PlainU32(0), U8(2), U8(0), U8(2), U8(1), U8(3), U8(0x80), U8(0xFF)}},
-        {6, "CReqText",
+        {6,
+         "CReqText",
          [](CUIBase& ui) {
              CReqText message(ui);
              message.opaque1 = 1;
@@ -51,7 +55,8 @@ const std::vector<Case>& Cases()
              return Encode(message);
          },
          {U8(1), U8(2), U8(0x83), PlainU32(10), PlainBytes(kErasing)}},
-        {7, "CReqProgress",
+        {7,
+         "CReqProgress",
          [](CUIBase& ui) {
              CReqProgress message(ui);
              message.opaque1 = 0x11;
@@ -140,10 +145,10 @@ TEST_F(UIMessageTest, TextSendsAtMost33BytesAndKeepsAtMost32)
 TEST_F(UIMessageTest, ABodyShorterThanItsMessageIsABufferSizeError)
 {
     std::vector<NamedFrame> frames = ShortenedFrames(ui, Cases());
-    frames.push_back({"element count above the elements carried",
-                      Frame(6, 1, CRpyInfo::kId, InfoBody(10, 8))});
-    frames.push_back({"text length above the text carried",
-                      Frame(6, 1, CReqText::kId, {0, 0, 0, 0, 0, 0, 40})});
+    frames.push_back(
+        {"element count above the elements carried", Frame(6, 1, CRpyInfo::kId, InfoBody(10, 8))});
+    frames.push_back(
+        {"text length above the text carried", Frame(6, 1, CReqText::kId, {0, 0, 0, 0, 0, 0, 40})});
     ExpectBufferSizeErrors(port, ui, frames);
 }
 

@@ -6,7 +6,9 @@ namespace Mirlo::USB::Platform::LibusbDetail {
 
 CClaimedInterface::CClaimedInterface(libusb_device_handle* device, uint8_t interfaceNumber,
                                      std::vector<PipeInfo> pipes)
-    : m_device(device), m_interfaceNumber(interfaceNumber), m_pipes(std::move(pipes))
+    : m_device(device)
+    , m_interfaceNumber(interfaceNumber)
+    , m_pipes(std::move(pipes))
 {
 }
 

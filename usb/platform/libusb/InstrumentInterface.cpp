@@ -14,7 +14,10 @@ namespace {
 constexpr uint8_t kVendorSpecificClass = 0xFF;
 
 struct ConfigFree {
-    void operator()(libusb_config_descriptor* config) const { libusb_free_config_descriptor(config); }
+    void operator()(libusb_config_descriptor* config) const
+    {
+        libusb_free_config_descriptor(config);
+    }
 };
 
 bool IsInstrumentSetting(const libusb_interface_descriptor& setting)

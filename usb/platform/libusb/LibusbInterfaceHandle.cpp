@@ -22,7 +22,8 @@ constexpr uint8_t kGetDescriptor = LIBUSB_REQUEST_GET_DESCRIPTOR;
 
 CLibusbInterfaceHandle::CLibusbInterfaceHandle(std::shared_ptr<CLibusbContext> context,
                                                std::shared_ptr<CClaimedInterface> device)
-    : m_context(std::move(context)), m_device(std::move(device))
+    : m_context(std::move(context))
+    , m_device(std::move(device))
 {
 }
 
@@ -102,9 +103,9 @@ TransferResult CLibusbInterfaceHandle::ControlTransfer(const SetupPacket& setup,
             return {0, error};
         device = m_device->DeviceLocked();
     }
-    const int moved = libusb_control_transfer(device, setup.requestType, setup.request, setup.value,
-                                              setup.index, data.data(), setup.length,
-                                              kControlTimeLimitMs);
+    const int moved =
+        libusb_control_transfer(device, setup.requestType, setup.request, setup.value, setup.index,
+                                data.data(), setup.length, kControlTimeLimitMs);
     if (moved < 0)
         return {0, ErrorNumber(moved)};
     return {static_cast<uint32_t>(moved), 0};

@@ -24,7 +24,9 @@ void CWindowList::Broadcast(Platform::Broadcast broadcast, const std::shared_ptr
 }
 
 CLibusbMessageWindow::CLibusbMessageWindow(std::shared_ptr<CWindowList> windows, IMessageSink& sink)
-    : m_windows(std::move(windows)), m_sink(sink), m_queue(*this)
+    : m_windows(std::move(windows))
+    , m_sink(sink)
+    , m_queue(*this)
 {
     m_windows->Add(*this);
 }

@@ -62,11 +62,11 @@ private:
 }  // namespace
 
 CLibusbServices::CLibusbServices()
-    : m_windows(std::make_shared<CWindowList>()), m_context(std::make_shared<CLibusbContext>())
+    : m_windows(std::make_shared<CWindowList>())
+    , m_context(std::make_shared<CLibusbContext>())
 {
-    m_context->WatchDeviceChanges(Ids::kVendorId, [windows = m_windows] {
-        windows->Broadcast(Broadcast::DeviceChange);
-    });
+    m_context->WatchDeviceChanges(
+        Ids::kVendorId, [windows = m_windows] { windows->Broadcast(Broadcast::DeviceChange); });
     m_sleep = std::make_unique<CSleepWatcher>(
         [windows = m_windows](Broadcast broadcast, const std::shared_ptr<void>& sleepDelay) {
             windows->Broadcast(broadcast, sleepDelay);

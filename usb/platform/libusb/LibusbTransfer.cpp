@@ -18,8 +18,11 @@ constexpr unsigned kNoTimeLimit = 0;
 
 }  // namespace
 
-CLibusbTransfer::CLibusbTransfer(std::shared_ptr<CClaimedInterface> device, CEventObject& completion)
-    : m_device(std::move(device)), m_completion(completion), m_transfer(libusb_alloc_transfer(0))
+CLibusbTransfer::CLibusbTransfer(std::shared_ptr<CClaimedInterface> device,
+                                 CEventObject& completion)
+    : m_device(std::move(device))
+    , m_completion(completion)
+    , m_transfer(libusb_alloc_transfer(0))
 {
     if (m_transfer == nullptr)
         throw std::bad_alloc();
@@ -70,12 +73,10 @@ int32_t CLibusbTransfer::Start(uint8_t pipeId, bool in, uint8_t* buffer, std::si
         libusb_fill_interrupt_transfer(m_transfer, handle, pipeId, buffer, size, OnComplete, this,
                                        kNoTimeLimit);
         break;
-    default:
-        return EINVAL;
+    default: return EINVAL;
     }
-    m_transfer->flags = !in && m_device->terminatedPipes.contains(pipeId)
-                            ? LIBUSB_TRANSFER_ADD_ZERO_PACKET
-                            : 0;
+    m_transfer->flags =
+        !in && m_device->terminatedPipes.contains(pipeId) ? LIBUSB_TRANSFER_ADD_ZERO_PACKET : 0;
 
     m_result = {};
     if (const int error = libusb_submit_transfer(m_transfer))

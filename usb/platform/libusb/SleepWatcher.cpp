@@ -103,10 +103,9 @@ private:
             gint32 index = -1;
             g_variant_get(reply, "(h)", &index);
             // A duplicate that outlives the list.
-            const int descriptor =
-                index >= 0 && index < g_unix_fd_list_get_length(received)
-                    ? g_unix_fd_list_get(received, index, nullptr)
-                    : -1;
+            const int descriptor = index >= 0 && index < g_unix_fd_list_get_length(received)
+                                       ? g_unix_fd_list_get(received, index, nullptr)
+                                       : -1;
             if (descriptor >= 0)
                 lock = std::make_shared<CInhibitorLock>(descriptor);
         }
@@ -124,10 +123,10 @@ private:
 };
 
 CSleepWatcher::CSleepWatcher(Listener listener)
-    : m_listener(std::move(listener)),
-      m_context(g_main_context_new()),
-      m_loop(g_main_loop_new(m_context, FALSE)),
-      m_thread([this] { Run(); })
+    : m_listener(std::move(listener))
+    , m_context(g_main_context_new())
+    , m_loop(g_main_loop_new(m_context, FALSE))
+    , m_thread([this] { Run(); })
 {
 }
 

@@ -35,7 +35,8 @@ SimDetail::Port* FindLocked(CBusState& bus, uint32_t port)
 class CSimMessageWindow final : public CQueuedMessageWindow {
 public:
     CSimMessageWindow(std::shared_ptr<CBusState> bus, IMessageSink& sink)
-        : CQueuedMessageWindow(sink), m_bus(std::move(bus))
+        : CQueuedMessageWindow(sink)
+        , m_bus(std::move(bus))
     {
         const std::lock_guard guard(m_bus->lock);
         m_bus->windows.push_back(this);

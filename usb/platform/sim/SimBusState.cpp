@@ -138,9 +138,9 @@ void CBusState::ServeInLocked(Attachment& attachment, uint8_t pipe)
 {
     InQueue& queue = attachment.arrived[pipe];
     while (!queue.chunks.empty()) {
-        const auto reader = std::find_if(
-            attachment.inFlight.begin(), attachment.inFlight.end(),
-            [pipe](const std::shared_ptr<Transfer>& t) { return t->pipe == pipe; });
+        const auto reader =
+            std::find_if(attachment.inFlight.begin(), attachment.inFlight.end(),
+                         [pipe](const std::shared_ptr<Transfer>& t) { return t->pipe == pipe; });
         if (reader == attachment.inFlight.end())
             return;
         Transfer& read = **reader;

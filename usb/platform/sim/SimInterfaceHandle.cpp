@@ -19,8 +19,8 @@ constexpr uint8_t kGetDescriptor = 6;
 
 CSimInterfaceHandle::CSimInterfaceHandle(std::shared_ptr<CBusState> bus, std::shared_ptr<Port> port,
                                          std::shared_ptr<Attachment> attachment)
-    : m_bus(std::move(bus)),
-      m_session(std::make_shared<Session>(Session{std::move(port), std::move(attachment)}))
+    : m_bus(std::move(bus))
+    , m_session(std::make_shared<Session>(Session{std::move(port), std::move(attachment)}))
 {
 }
 

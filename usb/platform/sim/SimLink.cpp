@@ -5,7 +5,8 @@
 namespace Mirlo::USB::Platform {
 
 CSimLink::CSimLink(std::shared_ptr<SimDetail::CBusState> bus, std::shared_ptr<SimDetail::Port> port)
-    : m_bus(std::move(bus)), m_port(std::move(port))
+    : m_bus(std::move(bus))
+    , m_port(std::move(port))
 {
 }
 

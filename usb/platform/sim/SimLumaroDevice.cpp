@@ -61,8 +61,8 @@ std::optional<std::vector<uint8_t>> CSimLumaroDevice::OnControl(const SetupPacke
 {
     if ((setup.requestType & 0x80) == 0)
         return std::nullopt;  // the instrument takes no control data
-    return ::Sim::ControlIn(m_identity, {setup.requestType, setup.request, setup.value,
-                                         setup.index, setup.length});
+    return ::Sim::ControlIn(
+        m_identity, {setup.requestType, setup.request, setup.value, setup.index, setup.length});
 }
 
 void CSimLumaroDevice::OnBulkOut(uint8_t, std::vector<uint8_t> transfer)

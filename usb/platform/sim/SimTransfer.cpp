@@ -20,9 +20,9 @@ int32_t SessionErrorLocked(const Session& session)
 
 CSimTransfer::CSimTransfer(std::shared_ptr<CBusState> bus, std::shared_ptr<Session> session,
                            CEventObject& completion)
-    : m_bus(std::move(bus)),
-      m_session(std::move(session)),
-      m_state(std::make_shared<Transfer>(completion))
+    : m_bus(std::move(bus))
+    , m_session(std::move(session))
+    , m_state(std::make_shared<Transfer>(completion))
 {
 }
 
@@ -43,8 +43,8 @@ int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
     const PipeInfo* pipe = attachment.FindPipe(pipeId);
     if (pipe == nullptr || pipe->IsIn() != in)
         return EINVAL;
-    if (const int32_t error = CBusState::TakeFaultLocked(*m_session->port, SimFault::StartTransfer,
-                                                        pipeId))
+    if (const int32_t error =
+            CBusState::TakeFaultLocked(*m_session->port, SimFault::StartTransfer, pipeId))
         return error;
 
     m_state->inFlight = true;
