@@ -1,9 +1,9 @@
 #pragma once
 
-// Who the updater is and which instrument it serves; built in, never configured.
+#include "update/Identity.h"
 
-// The one instrument model this updater serves: the "%s" of every message that names it.
-inline constexpr char kModelName[] = "Lumaro";
+// Who the updater is; built in, never configured.
+
 // The application name and window title, formatted with the model name.
 inline constexpr char kTitleFormat[] = "%s OS Update";
 inline constexpr char kVendorName[] = "Tevora";

@@ -2,9 +2,11 @@
 
 #include "app/Identity.h"
 #include "app/ImageTransferFrame.h"
-#include "app/PkexecLauncher.h"
-#include "drivertools/InfFolder.h"
-#include "usb/platform/libusb/LibusbServices.h"
+#include "app/InstallerLauncher.h"
+#include "app/SleepInhibitor.h"
+#include "app/System.h"
+#include "drivertools/InfServices.h"
+#include "usb/platform/USBServices.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ void CImageTransferApp::ShowMainWindow()
 
 CImageTransferFrame* CImageTransferApp::CreateMainWindow(const wxString& title)
 {
-    return new CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize);
+    return new CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize, GetFrameServices());
 }
 
 void CImageTransferApp::OnUpdateDone()
@@ -48,23 +50,36 @@ void CImageTransferApp::OnUpdateDone()
         m_frame->OnUpdateDone();
 }
 
+FrameServices CImageTransferApp::GetFrameServices()
+{
+    return {GetUSBServices(), GetInstalledDrivers(), GetInstallerLauncher(), GetSleepInhibitor(),
+            *this};
+}
+
 Mirlo::USB::Platform::IUSBServices& CImageTransferApp::GetUSBServices()
 {
     if (!m_usbServices)
-        m_usbServices = std::make_unique<Mirlo::USB::Platform::CLibusbServices>();
+        m_usbServices = CreateSystemUSBServices();
     return *m_usbServices;
 }
 
 const DriverTools::IInfServices& CImageTransferApp::GetInstalledDrivers()
 {
     if (!m_installedDrivers)
-        m_installedDrivers = std::make_unique<DriverTools::CInfFolder>();
+        m_installedDrivers = CreateInstalledDrivers();
     return *m_installedDrivers;
 }
 
 IInstallerLauncher& CImageTransferApp::GetInstallerLauncher()
 {
     if (!m_installerLauncher)
-        m_installerLauncher = std::make_unique<CPkexecLauncher>();
+        m_installerLauncher = CreateInstallerLauncher();
     return *m_installerLauncher;
+}
+
+ISleepInhibitor& CImageTransferApp::GetSleepInhibitor()
+{
+    if (!m_sleepInhibitor)
+        m_sleepInhibitor = CreateSleepInhibitor(Title().utf8_string());
+    return *m_sleepInhibitor;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Application.h"
+#include "app/FrameServices.h"
 #include "app/ImageTransferFrame.h"
 #include "update/UpdateDoneSink.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 class IInstallerLauncher;
+class ISleepInhibitor;
 
 namespace DriverTools {
 class IInfServices;
@@ -30,6 +32,10 @@ public:
     // The update engine's notice that it has verified a successful update.
     void OnUpdateDone() override;
 
+    // What a main window is built on: the services below, and this application as the engine's
+    // done-sink.
+    FrameServices GetFrameServices();
+
     // The USB services that the window's machinery runs on: the system's, made on first use.
     // They outlive every window.
     virtual Mirlo::USB::Platform::IUSBServices& GetUSBServices();
@@ -37,6 +43,8 @@ public:
     virtual const DriverTools::IInfServices& GetInstalledDrivers();
     // What starts the carried driver installer with administrator rights: the system's.
     virtual IInstallerLauncher& GetInstallerLauncher();
+    // What keeps the computer awake during an update: the system's.
+    ISleepInhibitor& GetSleepInhibitor();
 
 protected:
     // The start-up's own part: the main window, made, registered as the top window, shown and
@@ -50,4 +58,5 @@ private:
     std::unique_ptr<Mirlo::USB::Platform::IUSBServices> m_usbServices;
     std::unique_ptr<DriverTools::IInfServices> m_installedDrivers;
     std::unique_ptr<IInstallerLauncher> m_installerLauncher;
+    std::unique_ptr<ISleepInhibitor> m_sleepInhibitor;
 };

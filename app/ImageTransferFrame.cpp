@@ -2,16 +2,16 @@
 
 #include "app/DriverInstaller.h"
 #include "app/Identity.h"
-#include "app/ImageTransferApp.h"
 #include "app/Resources.h"
+#include "app/SleepInhibitor.h"
 #include "app/WindowRelay.h"
 #include "drivertools/DriverTools.h"
 #include "update/UpdateEngine.h"
-#include "usb/DeviceIds.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
 #include "usb/PortUSBEvents.h"
 #include "usb/USBEvents.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -45,11 +45,6 @@ constexpr int kPackageResourceId = 101;
 constexpr char kPackageResourceType[] = "BIN";
 constexpr char kNoPackage[] = "ERROR: No OS resource! Please contact Kelvra Keyboards.";
 
-CImageTransferApp& Application()
-{
-    return dynamic_cast<CImageTransferApp&>(*wxApp::GetInstance());
-}
-
 wxIconBundle LoadAppIcon()
 {
     wxIconBundle icons;
@@ -70,9 +65,9 @@ wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
 wxEND_EVENT_TABLE()
 
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& position,
-                                         const wxSize& size)
+                                         const wxSize& size, const FrameServices& services)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, wxDialogNameStr)
-    , m_sleepInhibitor(title.utf8_string())
+    , m_services(services)
     , m_startupTimer(this, kStartupTimerId)
     , m_usbEvents(std::make_unique<CWindowRelay>(*this))
 {
@@ -98,6 +93,7 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& p
 CImageTransferFrame::~CImageTransferFrame()
 {
     DeleteUpdateMachinery();
+    AllowSystemSleep(true);
 }
 
 wxPanel* CImageTransferFrame::LoadLayout()
@@ -140,8 +136,7 @@ wxColour CImageTransferFrame::BuildLabelColour(const wxColour& panel)
 
 void CImageTransferFrame::CreateUSBPort()
 {
-    m_factory = std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY,
-                                                       Application().GetUSBServices());
+    m_factory = std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY, m_services.usb);
 
     Mirlo::USB::USBDeviceFilter filter;
     filter.productIds = {Mirlo::USB::Ids::kLumaroProductId};
@@ -151,7 +146,7 @@ void CImageTransferFrame::CreateUSBPort()
 
 void CImageTransferFrame::CreateEngine()
 {
-    m_engine = std::make_unique<CUpdateEngine>(*this, *m_port);
+    m_engine = std::make_unique<CUpdateEngine>(*this, *m_port, m_services.updateDone);
     if (!MapPackage()) {
         SetStatusText("ERROR: Unable to find OS resource.");
         SetStatusText(kNoPackage);
@@ -243,7 +238,7 @@ void CImageTransferFrame::OnUpdateDone()
 
 void CImageTransferFrame::AllowSystemSleep(bool allow)
 {
-    m_sleepInhibitor.Allow(allow);
+    m_services.sleepInhibitor.Allow(allow);
 }
 
 // --- events ---
@@ -256,7 +251,7 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
         m_startupTimer.StartOnce(kStartupDelayMs);
         return;
     }
-    if (DriverTools::CompareDriverDate(kPackagedDriverDate, Application().GetInstalledDrivers()) !=
+    if (DriverTools::CompareDriverDate(kPackagedDriverDate, m_services.installedDrivers) !=
         DriverTools::kResultDriverOlder)
         return;
 
@@ -278,7 +273,7 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 
 void CImageTransferFrame::RunDriverInstaller(const wxString& version)
 {
-    RunCarriedDriverInstaller(version, Application().GetInstallerLauncher());
+    RunCarriedDriverInstaller(version, m_services.installerLauncher);
 }
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)

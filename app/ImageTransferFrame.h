@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Progress.h"
-#include "app/SleepInhibitor.h"
+#include "app/FrameServices.h"
+#include "update/Progress.h"
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -33,14 +33,16 @@ class CFactory;
 //
 // It owns the update machinery: the device factory on the application's USB services, the port
 // to the instrument, and the update engine, made in that order and deleted in the reverse one;
-// and it hands the engine the package that the executable carries.
+// and it hands the engine the package that the executable carries. What it is built on comes
+// from the application object when it is made (FrameServices).
 //
 // Half a second after start-up it compares the installed USB driver with the one it carries and,
 // when the installed one is older or missing, offers to install the carried one: the machinery
 // lets go of the instrument while the installer runs and is built anew after it.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
-    CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size);
+    CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size,
+                        const FrameServices& services);
     ~CImageTransferFrame() override;
 
     void SetProgress(int value) override;
@@ -95,7 +97,7 @@ private:
     wxGauge* m_progressBar = nullptr;
     wxButton* m_updateButton = nullptr;
     bool m_done = false;
-    CSleepInhibitor m_sleepInhibitor;
+    const FrameServices m_services;
     // For the driver check: fires once, and again each time it finds an update running.
     wxTimer m_startupTimer;
 

@@ -4,15 +4,15 @@
 // that answers at once. Besides the rate it counts heap allocations per data block: on every
 // thread, on the GUI thread, and on the port's send path (from CPortUSB::Send until the bulk
 // write has started).
-#include "app/Progress.h"
 #include "bench/AllocationCount.h"
 #include "sim/SimLumaro.h"
 #include "tests/support/EventLoop.h"
 #include "tools/builder/PackageBuilder.h"
+#include "update/Progress.h"
 #include "update/UpdateEngine.h"
-#include "usb/DeviceIds.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/sim/SimBus.h"
 #include "usb/platform/sim/SimLumaroDevice.h"
 
@@ -31,8 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 // What the window learns of the data phase: when it starts and ends, how many blocks were
 // acknowledged, and how many allocations the process and the GUI thread made meanwhile.
-class CDataPhaseWatch : public IProgress {
+class CDataPhaseWatch : public IProgress, public IUpdateDoneSink {
 public:
+    void OnUpdateDone() override {}
     void ShowMessage(const wxString& text) override
     {
         if (text == "Sending update...") {
@@ -126,7 +127,7 @@ public:
     Mirlo::USB::CFactory factory{&window, -1, bus, {2ms, 10ms, 100ms}};
     CCountingPort port{factory, {{Mirlo::USB::Ids::kLumaroProductId}, 0}, &window, false};
     CDataPhaseWatch watch;
-    CUpdateEngine engine{watch, port};
+    CUpdateEngine engine{watch, port, watch};
     std::shared_ptr<Mirlo::USB::Platform::CSimLumaroDevice> lumaro =
         std::make_shared<Mirlo::USB::Platform::CSimLumaroDevice>(InstantLumaro());
 };

@@ -1,7 +1,7 @@
-# The identities of usb/DeviceIds.h for what the build writes besides C++ (the udev rule, the
+# The identities of usb/ids/DeviceIds.h for what the build writes besides C++ (the udev rule, the
 # carried driver installer): LUMARO_USB_VENDOR and LUMARO_USB_PRODUCT as four lower-case hex
 # digits, LUMARO_DRIVER_INTERFACE_GUID as written there.
-set(device_ids ${PROJECT_SOURCE_DIR}/usb/DeviceIds.h)
+set(device_ids ${PROJECT_SOURCE_DIR}/usb/ids/DeviceIds.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${device_ids})
 file(STRINGS ${device_ids} ids REGEX "k(VendorId|LumaroProductId|WinUsbInterfaceClass) = ")
 string(REGEX REPLACE ".*kVendorId = 0x([0-9A-Fa-f]+).*" "\\1" LUMARO_USB_VENDOR "${ids}")

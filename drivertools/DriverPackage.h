@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 
 namespace DriverTools {
 

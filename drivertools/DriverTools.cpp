@@ -5,14 +5,8 @@
 #include "drivertools/Diagnostics.h"
 #include "drivertools/DriverInfFiles.h"
 #include "drivertools/DriverPackage.h"
-#include "drivertools/InfFolder.h"
 
 namespace DriverTools {
-
-int CompareDriverDate(std::string_view packagedDate)
-{
-    return CompareDriverDate(packagedDate, CInfFolder(kSystemInfFolder));
-}
 
 int CompareDriverDate(std::string_view packagedDate, const IInfServices& inf)
 {

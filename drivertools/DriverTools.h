@@ -11,9 +11,8 @@ namespace DriverTools {
 
 // Compares the newest installed copy of the driver with the packaged driver, whose date is given
 // as "%m/%d/%Y". Returns kResultDriverOlder (older, or no copy installed), kResultDriverCurrent
-// (as new or newer) or kResultFailure (after a diagnostic). Reads the system's INF folder, or the
-// INF files of the given services.
-int CompareDriverDate(std::string_view packagedDate);
+// (as new or newer) or kResultFailure (after a diagnostic). Reads the INF files of the given
+// services.
 int CompareDriverDate(std::string_view packagedDate, const IInfServices& inf);
 
 // Raises installed to the newest driver date of an installed copy; 0, or 6 after a diagnostic.

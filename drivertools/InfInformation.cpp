@@ -10,7 +10,7 @@ InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& inf
                                                        std::size_t index)
 {
     if (index >= info.InfCount()) {
-        return InfError{EINVAL};
+        return InfError{kInfInvalidIndex};
     }
     return info.infs[index].originalName;
 }
@@ -19,13 +19,13 @@ InfResult<std::string> QueryInfVersionInformation(const InfInformation& info, st
                                                   std::string_view key)
 {
     if (index >= info.InfCount()) {
-        return InfError{EINVAL};
+        return InfError{kInfInvalidIndex};
     }
     const auto& version = info.infs[index].version;
     const auto entry = std::ranges::find_if(
         version, [key](const auto& line) { return EqualsIgnoreCase(line.first, key); });
     if (entry == version.end()) {
-        return InfError{ENOENT};
+        return InfError{kInfNotFound};
     }
     return entry->second;
 }

@@ -1,18 +1,24 @@
 #pragma once
 
-#include <cerrno>
 #include <concepts>
 #include <utility>
 
 namespace DriverTools {
 
-// The error code of a failed INF service call.
+// The error code of a failed INF service call: the system's own number, which the check only
+// prints.
 struct InfError {
     int code;
 };
 
+// The few codes that the check tells apart or gives itself, as the system's INF layer numbers them
+// (its folder's InfErrorCodes.cpp).
 // Enumeration past the last item (a section index beyond the last section).
-inline constexpr int kInfNoMoreItems = ENODATA;
+extern const int kInfNoMoreItems;
+// An index beyond the INFs of an information block.
+extern const int kInfInvalidIndex;
+// A key or line that the INF does not have.
+extern const int kInfNotFound;
 
 // What an INF service call gives back: a value, or the error code that says why there is none.
 template <typename T>

@@ -15,8 +15,7 @@ namespace DriverTools {
 // The operating system's INF services, as far as the driver check uses them: the INF files of the
 // system's INF folder, and opening one to read its information block, its sections and its lines.
 // On Windows they are the Setup API's INF functions; on Linux CInfFolder reads a folder of INF
-// files. Errors are errno values here, where Windows gives its own error codes; the check only
-// prints them.
+// files. Errors are the system's own numbers; the check only prints them.
 
 // An open INF file; destroying it closes the file.
 class IInfFile {

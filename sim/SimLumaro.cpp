@@ -3,7 +3,7 @@
 #include "protocol/ctrl/Firmware.h"
 #include "protocol/port/BitStream.h"
 #include "sim/FlashPackage.h"
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 
 namespace Sim {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Progress.h"
 #include "protocol/it/ITBase.h"
 #include "update/ITFinish.h"
+#include "update/Progress.h"
 #include "update/TimeoutHandler.h"
 #include "update/UIFinish.h"
 #include "update/UIProtocol.h"

@@ -1,13 +1,10 @@
 #include "update/UpdateEngine.h"
 
-#include "app/Identity.h"
 #include "package/BinFile.h"
 #include "package/CabFile.h"
 #include "update/ITProtocol.h"
+#include "update/Identity.h"
 #include "update/Transmit.h"
-#include "update/UpdateDoneSink.h"
-
-#include <wx/app.h>
 
 #include <algorithm>
 
@@ -47,10 +44,12 @@ const char* FindOSImageFault(const CCabFile& package)
 
 }  // namespace
 
-CUpdateEngine::CUpdateEngine(IProgress& progress, Mirlo::Port::CInstrumentPort& port)
+CUpdateEngine::CUpdateEngine(IProgress& progress, Mirlo::Port::CInstrumentPort& port,
+                             IUpdateDoneSink& updateDone)
     : CCtrlBase(&port)
     , m_progress(progress)
     , m_port(port)
+    , m_updateDone(updateDone)
 {
     // Last: on an open port this starts the version queries at once.
     m_port.RegisterProtocol(this);
@@ -396,8 +395,7 @@ void CUpdateEngine::OnUpdateVerified()
 {
     m_progress.ShowMessage("Update completed successfully.");
     m_state = kIdle;
-    if (auto* application = dynamic_cast<IUpdateDoneSink*>(wxTheApp))
-        application->OnUpdateDone();
+    m_updateDone.OnUpdateDone();
 }
 
 void CUpdateEngine::OnTimeout()

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/Progress.h"
 #include "protocol/ctrl/CtrlBase.h"
 #include "update/ITFinish.h"
+#include "update/Progress.h"
 #include "update/TimeoutHandler.h"
-#include "usb/InstrumentPort.h"
+#include "update/UpdateDoneSink.h"
+#include "usb/instrumentport/InstrumentPort.h"
 
 #include <wx/string.h>
 
@@ -21,7 +22,7 @@ class CITProtocol;
 // into its update firmware, asks which protocols it speaks, lets an image-transfer client move
 // the package, reboots it into its operating system and checks the version that comes back.
 // Everything the user sees goes through IProgress; a verified update is announced to the
-// application object (IUpdateDoneSink behind the toolkit's application pointer).
+// application object, the engine's IUpdateDoneSink.
 //
 // All of it runs on the GUI thread. A failure ends in kFailed with one message; nothing is
 // retried. Leaving kFailed takes a disconnection followed by a new connection.
@@ -53,7 +54,8 @@ public:
     // A version or build the instrument did not report.
     static constexpr int kUnknown = 0xFFFF;
 
-    CUpdateEngine(IProgress& progress, Mirlo::Port::CInstrumentPort& port);
+    CUpdateEngine(IProgress& progress, Mirlo::Port::CInstrumentPort& port,
+                  IUpdateDoneSink& updateDone);
     ~CUpdateEngine() override;
 
     CUpdateEngine(const CUpdateEngine&) = delete;
@@ -133,6 +135,7 @@ private:
 
     IProgress& m_progress;
     Mirlo::Port::CInstrumentPort& m_port;
+    IUpdateDoneSink& m_updateDone;
     State m_state = kIdle;
     std::array<ComponentVersion, 6> m_components{};
     int m_expectedVersion = kUnknown;

@@ -1,10 +1,10 @@
 #include "usb/DeviceQuery.h"
 
 #include "usb/DeviceAnswers.h"
-#include "usb/DeviceIds.h"
 #include "usb/USBCallbacks.h"
 #include "usb/USBDeviceClasses.h"
-#include "usb/USBDeviceInfo.h"
+#include "usb/ids/DeviceIds.h"
+#include "usb/instrumentport/USBDeviceInfo.h"
 #include "usb/platform/USBServices.h"
 
 #include <array>
@@ -144,15 +144,15 @@ bool QueryWinUSB(IInterfaceHandle& device, CUSBDeviceInfo& info)
 std::vector<USBDeviceEntry> BuildDeviceList(Platform::IUSBServices& services,
                                             IFactoryCallback& callback)
 {
-    const auto reportFailure = [&callback](int32_t systemError) {
-        callback.OnUSBError({USBResultCode::BuildDeviceListFailed, systemError});
+    const auto reportFailure = [&callback](int32_t systemError, std::string_view explanation = {}) {
+        callback.OnUSBError({USBResultCode::BuildDeviceListFailed, systemError, explanation});
     };
     std::vector<USBDeviceEntry> present;
     for (const USBDeviceClass& deviceClass : kDeviceClasses) {
         const Platform::InterfaceList found =
             services.EnumerateInterfaces(deviceClass.interfaceClass);
-        if (found.classError != 0) {
-            reportFailure(found.classError);
+        if (found.Failed()) {
+            reportFailure(found.classError, found.explanation);
             continue;
         }
         for (const int32_t skipped : found.skippedErrors)
@@ -179,6 +179,8 @@ QueryResult QueryDeviceCapabilities(Platform::IUSBServices& services, const std:
     Platform::OpenResult opened = services.OpenInterface(path);
     switch (opened.status) {
     case Platform::OpenStatus::Busy: return {QueryOutcome::HeldElsewhere, opened.systemError};
+    case Platform::OpenStatus::PermissionDenied:
+        return {QueryOutcome::PermissionDenied, opened.systemError, opened.explanation};
     case Platform::OpenStatus::Failed: return {QueryOutcome::NotSupported, opened.systemError};
     case Platform::OpenStatus::Opened: break;
     }

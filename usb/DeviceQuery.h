@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Mirlo::USB {
@@ -23,14 +24,23 @@ std::vector<USBDeviceEntry> BuildDeviceList(Platform::IUSBServices& services,
 
 enum class QueryOutcome {
     Complete = 0,
-    HeldElsewhere = 1,  // another application holds the device
-    NotSupported = 2,   // not a device this transport can talk to, or it cannot be opened
-    Incomplete = 3,     // the device did not answer everything
+    HeldElsewhere = 1,     // another application holds the device
+    NotSupported = 2,      // not a device this transport can talk to, or it cannot be opened
+    Incomplete = 3,        // the device did not answer everything
+    PermissionDenied = 4,  // the system refuses this user the device; the user can mend that
 };
 
 struct QueryResult {
+    QueryResult(QueryOutcome queryOutcome, int32_t error = 0, std::string_view why = {})
+        : outcome(queryOutcome)
+        , systemError(error)
+        , explanation(why)
+    {
+    }
+
     QueryOutcome outcome;
-    int32_t systemError = 0;  // why the device could not be opened
+    int32_t systemError = 0;       // why the device could not be opened
+    std::string_view explanation;  // PermissionDenied: the back-end's words on how to mend it
 };
 
 // Fills the record of a newly found interface from the device's descriptors and vendor requests.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "usb/EventHandlerEx.h"
-#include "usb/InstrumentPort.h"
 #include "usb/USBDeviceFilter.h"
 #include "usb/USBResult.h"
+#include "usb/instrumentport/InstrumentPort.h"
 
 #include <wx/timer.h>
 

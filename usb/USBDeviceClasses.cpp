@@ -1,6 +1,6 @@
 #include "usb/USBDeviceClasses.h"
 
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/USBDeviceInfo.h"
+#include "usb/instrumentport/USBDeviceInfo.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "usb/USBCallbacks.h"
 #include "usb/USBDeviceClasses.h"
 #include "usb/USBException.h"
-#include "usb/platform/SystemErrorText.h"
 #include "usb/platform/USBServices.h"
 
 #include <algorithm>
@@ -16,9 +15,10 @@ namespace {
 constexpr int kScanTimerId = 0;
 constexpr int kResumeTimerId = 1;
 
-[[noreturn]] void Throw(USBResultCode code, int32_t systemError = 0)
+[[noreturn]] void Throw(USBResultCode code, int32_t systemError = 0,
+                        std::string_view explanation = {})
 {
-    throw XUSBException({code, systemError});
+    throw XUSBException({code, systemError, explanation});
 }
 
 }  // namespace
@@ -171,13 +171,13 @@ void CUSBMan::AddDevices(const std::vector<USBDeviceEntry>& entries)
             m_factoryCallback.OnDeviceError(slot->index,
                                             {USBResultCode::AlreadyOpened, query.systemError});
             break;
-        case QueryOutcome::NotSupported:
-            // A device node this user may not open is ours all the same, and the user can mend
-            // that: say so instead of waiting silently for an instrument that never comes.
-            if (Platform::IsAccessDenied(query.systemError))
-                m_factoryCallback.OnDeviceError(slot->index,
-                                                {USBResultCode::OpenFailed, query.systemError});
+        case QueryOutcome::PermissionDenied:
+            // A device this user may not open is ours all the same, and the user can mend that:
+            // say so instead of waiting silently for an instrument that never comes.
+            m_factoryCallback.OnDeviceError(
+                slot->index, {USBResultCode::OpenFailed, query.systemError, query.explanation});
             break;
+        case QueryOutcome::NotSupported: break;
         }
     }
 }
@@ -286,6 +286,8 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
         m_factoryCallback.OnDeviceError(slotIndex,
                                         {USBResultCode::AlreadyOpened, opened.systemError});
         Throw(USBResultCode::AlreadyOpened);
+    case Platform::OpenStatus::PermissionDenied:
+        Throw(USBResultCode::OpenFailed, opened.systemError, opened.explanation);
     case Platform::OpenStatus::Failed: Throw(USBResultCode::OpenFailed, opened.systemError);
     case Platform::OpenStatus::Opened: break;
     }

@@ -8,7 +8,12 @@ namespace {
 
 std::string WithSystemText(const char* prefix, const USBResult& result)
 {
-    return prefix + Platform::SystemErrorText(result.systemError);
+    std::string text = prefix;
+    if (result.systemError != 0 || result.explanation.empty())
+        text += Platform::SystemErrorText(result.systemError);
+    if (!result.explanation.empty())
+        text.append(result.systemError != 0 ? ". " : "").append(result.explanation);
+    return text;
 }
 
 }  // namespace
@@ -17,11 +22,7 @@ std::string GetResultText(const USBResult& result)
 {
     switch (result.code) {
     case USBResultCode::Success: return "Success";
-    case USBResultCode::OpenFailed:
-        if (Platform::IsAccessDenied(result.systemError))
-            return WithSystemText("Unable to open device: ", result) + ". " +
-                   Platform::AccessDeniedAdvice();
-        return WithSystemText("Unable to open device: ", result);
+    case USBResultCode::OpenFailed: return WithSystemText("Unable to open device: ", result);
     case USBResultCode::AlreadyOpened: return "Device already opened by another application";
     case USBResultCode::BulkReadCancelled: return "Bulk pipe read cancelled";
     case USBResultCode::BulkWriteCancelled: return "Bulk pipe write cancelled";

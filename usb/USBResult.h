@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Mirlo::USB {
 
@@ -33,10 +34,21 @@ enum class USBResultCode : int32_t {
 };
 
 // A result code with the operating system's error number captured where the failure happened
-// (0 when there is none). A record that no operation has filled yet says "no result".
+// (0 when there is none), and the USB back-end's own words on the cause or on what the user can do
+// about it, when it has any (text that lives as long as the program). A record that no operation
+// has filled yet says "no result".
 struct USBResult {
+    constexpr USBResult() = default;
+    constexpr USBResult(USBResultCode resultCode, int32_t error = 0, std::string_view why = {})
+        : code(resultCode)
+        , systemError(error)
+        , explanation(why)
+    {
+    }
+
     USBResultCode code = USBResultCode::NoResult;
     int32_t systemError = 0;
+    std::string_view explanation;
 
     friend bool operator==(const USBResult&, const USBResult&) = default;
 };

@@ -40,7 +40,7 @@ IInstallerLauncher& CDemoApp::GetInstallerLauncher()
 
 CImageTransferFrame* CDemoApp::CreateMainWindow(const wxString& title)
 {
-    auto* frame = new CWatchedFrame(title, *this);
+    auto* frame = new CWatchedFrame(title, GetFrameServices(), *this);
     if (m_options.unattended)
         m_run = std::make_unique<CUnattendedRun>(*frame, m_options);
     return frame;

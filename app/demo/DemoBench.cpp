@@ -1,6 +1,6 @@
 #include "app/demo/DemoBench.h"
 
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/sim/SimLumaroDevice.h"
 
 namespace {

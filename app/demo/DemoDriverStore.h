@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/InstallerLauncher.h"
-#include "drivertools/InfFolder.h"
+#include "drivertools/linux/InfFolder.h"
 
 #include <filesystem>
 

@@ -4,8 +4,9 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-CWatchedFrame::CWatchedFrame(const wxString& title, IFrameWatcher& watcher)
-    : CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize)
+CWatchedFrame::CWatchedFrame(const wxString& title, const FrameServices& services,
+                             IFrameWatcher& watcher)
+    : CImageTransferFrame(title, wxDefaultPosition, wxDefaultSize, services)
     , m_watcher(watcher)
 {
     // While the window was being built, its calls reached the window's own operations only.

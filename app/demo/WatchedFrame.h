@@ -20,7 +20,7 @@ protected:
 // told once it is built.
 class CWatchedFrame : public CImageTransferFrame {
 public:
-    CWatchedFrame(const wxString& title, IFrameWatcher& watcher);
+    CWatchedFrame(const wxString& title, const FrameServices& services, IFrameWatcher& watcher);
 
     void SetProgress(int value) override;
     void SetStatusText(const wxString& text) override;

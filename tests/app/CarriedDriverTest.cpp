@@ -1,8 +1,8 @@
 #include "app/DriverInstaller.h"
 #include "app/demo/DemoDriverStore.h"
 #include "drivertools/DriverTools.h"
-#include "drivertools/InfFolder.h"
-#include "usb/DeviceIds.h"
+#include "drivertools/linux/InfFolder.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <gtest/gtest.h>
 

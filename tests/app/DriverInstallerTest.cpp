@@ -1,7 +1,7 @@
-#include "app/ChildProcess.h"
 #include "app/DriverInstaller.h"
-#include "app/PkexecLauncher.h"
 #include "app/Resources.h"
+#include "app/linux/ChildProcess.h"
+#include "app/linux/PkexecLauncher.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>

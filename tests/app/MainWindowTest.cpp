@@ -1,3 +1,4 @@
+#include "app/ImageTransferApp.h"
 #include "app/ImageTransferFrame.h"
 #include "tests/app/Gui.h"
 #include "tests/support/FakeLogindBus.h"
@@ -29,7 +30,9 @@ protected:
 
     void Open()
     {
-        m_window = new CImageTransferFrame("Lumaro OS Update", wxDefaultPosition, wxDefaultSize);
+        auto& application = static_cast<CImageTransferApp&>(*wxTheApp);
+        m_window = new CImageTransferFrame("Lumaro OS Update", wxDefaultPosition, wxDefaultSize,
+                                           application.GetFrameServices());
         ShowOnScreen(m_window);
     }
     void Close()

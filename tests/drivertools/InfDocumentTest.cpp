@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "InfFixture.h"
-#include "drivertools/InfDocument.h"
+#include "drivertools/linux/InfDocument.h"
 
 namespace DriverToolsTest {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "drivertools/DriverPackage.h"
-#include "drivertools/InfFolder.h"
+#include "drivertools/linux/InfFolder.h"
 
 namespace DriverToolsTest {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "InfFixture.h"
-#include "drivertools/InfFolder.h"
+#include "drivertools/linux/InfFolder.h"
 
 namespace DriverToolsTest {
 namespace {

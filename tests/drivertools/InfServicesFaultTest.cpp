@@ -7,7 +7,7 @@
 #include "InfFixture.h"
 #include "drivertools/DriverPackage.h"
 #include "drivertools/DriverTools.h"
-#include "drivertools/InfFolder.h"
+#include "drivertools/linux/InfFolder.h"
 
 namespace DriverToolsTest {
 namespace {

@@ -1,12 +1,11 @@
 #include "tests/e2e/UpdaterOnBench.h"
 
-#include "usb/DeviceIds.h"
 #include "usb/USBResult.h"
+#include "usb/ids/DeviceIds.h"
+#include "usb/platform/sim/SimErrors.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
-
-#include <cerrno>
 
 // What the window shows before any update: the package it carries, the instrument it finds, and
 // what stands in the way.
@@ -67,9 +66,11 @@ TEST_F(UpdaterTest, WarnsOncePerRefusalWhileAnotherApplicationHoldsTheLumaro)
 TEST_F(UpdaterTest, ShowsTheTextOfAUSBFailure)
 {
     Start();
-    bench->GetBus().FailEnumeration(Mirlo::USB::Ids::kWinUsbInterfaceClass, EIO);
+    bench->GetBus().FailEnumeration(Mirlo::USB::Ids::kWinUsbInterfaceClass,
+                                    Mirlo::USB::Platform::SimErrors::kIoError);
     const std::string failure =
-        Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BuildDeviceListFailed, EIO});
+        Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BuildDeviceListFailed,
+                                   Mirlo::USB::Platform::SimErrors::kIoError});
     ASSERT_TRUE(WaitForStatus(failure, 5s));
     EXPECT_FALSE(Button()->IsEnabled());
 

@@ -14,17 +14,15 @@ public:
 
 // The updater's application as the tests run it: its start-up makes the main window as the
 // program's does, on the USB services of the bench and the driver store that the test set up,
-// and tells the test's watcher what the window shows.
+// and tells the test's watcher what the window shows. A test may put another store or launcher in
+// place while the window runs: the window's services ask for the present ones at each call.
 class CUpdaterTestApp : public CImageTransferApp {
 public:
     using CImageTransferApp::ShowMainWindow;
 
     Mirlo::USB::Platform::IUSBServices& GetUSBServices() override { return bench->GetBus(); }
-    const DriverTools::IInfServices& GetInstalledDrivers() override
-    {
-        return drivers->GetInstalledDrivers();
-    }
-    IInstallerLauncher& GetInstallerLauncher() override { return *launcher; }
+    const DriverTools::IInfServices& GetInstalledDrivers() override { return m_presentDrivers; }
+    IInstallerLauncher& GetInstallerLauncher() override { return m_presentLauncher; }
 
     CDemoBench* bench = nullptr;
     CDemoDriverStore* drivers = nullptr;
@@ -33,10 +31,47 @@ public:
     IFrameWatcher* watcher = nullptr;
     CTestFrame* lastWindow = nullptr;
 
+private:
+    class CPresentDrivers : public DriverTools::IInfServices {
+    public:
+        explicit CPresentDrivers(const CUpdaterTestApp& app) : m_app(app) {}
+        DriverTools::InfResult<std::vector<std::string>> GetInfFileList() const override
+        {
+            return m_app.drivers->GetInstalledDrivers().GetInfFileList();
+        }
+        DriverTools::InfResult<std::unique_ptr<DriverTools::IInfFile>>
+        OpenInfFile(const std::string& fileName) const override
+        {
+            return m_app.drivers->GetInstalledDrivers().OpenInfFile(fileName);
+        }
+
+    private:
+        const CUpdaterTestApp& m_app;
+    };
+    class CPresentLauncher : public IInstallerLauncher {
+    public:
+        explicit CPresentLauncher(const CUpdaterTestApp& app) : m_app(app) {}
+        std::filesystem::path CreatePrivateFolder() override
+        {
+            return m_app.launcher->CreatePrivateFolder();
+        }
+        void RunElevatedAndWait(const std::filesystem::path& installer,
+                                const std::filesystem::path& workingFolder) override
+        {
+            m_app.launcher->RunElevatedAndWait(installer, workingFolder);
+        }
+
+    private:
+        const CUpdaterTestApp& m_app;
+    };
+
+    CPresentDrivers m_presentDrivers{*this};
+    CPresentLauncher m_presentLauncher{*this};
+
 protected:
     CImageTransferFrame* CreateMainWindow(const wxString& title) override
     {
-        lastWindow = new CTestFrame(title, *watcher);
+        lastWindow = new CTestFrame(title, GetFrameServices(), *watcher);
         return lastWindow;
     }
 };

@@ -1,7 +1,7 @@
 // What the instrument shows the bus, and how a reboot changes it.
 #include "sim/UsbIdentity.h"
 #include "tests/sim/ScriptedHost.h"
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <gtest/gtest.h>
 

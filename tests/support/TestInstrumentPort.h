@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/InstrumentPort.h"
+#include "usb/instrumentport/InstrumentPort.h"
 
 #include <wx/event.h>
 

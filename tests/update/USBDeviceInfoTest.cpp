@@ -1,4 +1,4 @@
-#include "usb/USBDeviceInfo.h"
+#include "usb/instrumentport/USBDeviceInfo.h"
 
 #include <gtest/gtest.h>
 

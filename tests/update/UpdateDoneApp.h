@@ -9,12 +9,12 @@
 namespace Mirlo::Test {
 
 // Stands in for the application object while it lives: the toolkit's application pointer points
-// at an application that counts the update engine's notices. Make it before anything that
-// queues events and let it go after them: the toolkit keeps its queue of pending handlers per
+// at a console application, and this counts the update engine's notices. Make it before anything
+// that queues events and let it go after them: the toolkit keeps its queue of pending handlers per
 // application.
-class CUpdateDoneApp {
+class CUpdateDoneApp : public IUpdateDoneSink {
 public:
-    CUpdateDoneApp() : m_previous(wxApp::GetInstance()), m_app(std::make_unique<CCounting>())
+    CUpdateDoneApp() : m_previous(wxApp::GetInstance()), m_app(std::make_unique<wxAppConsole>())
     {
         wxApp::SetInstance(m_app.get());
     }
@@ -29,17 +29,13 @@ public:
     CUpdateDoneApp(const CUpdateDoneApp&) = delete;
     CUpdateDoneApp& operator=(const CUpdateDoneApp&) = delete;
 
-    int UpdatesDone() const { return m_app->updatesDone; }
+    void OnUpdateDone() override { ++m_updatesDone; }
+    int UpdatesDone() const { return m_updatesDone; }
 
 private:
-    class CCounting : public wxAppConsole, public IUpdateDoneSink {
-    public:
-        void OnUpdateDone() override { ++updatesDone; }
-        int updatesDone = 0;
-    };
-
     wxAppConsole* m_previous;
-    std::unique_ptr<CCounting> m_app;
+    std::unique_ptr<wxAppConsole> m_app;
+    int m_updatesDone = 0;
 };
 
 }  // namespace Mirlo::Test

@@ -4,7 +4,7 @@
 #include "tools/builder/Damage.h"
 #include "tools/builder/PackageBuilder.h"
 #include "update/ITProtocol.h"
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST_F(UpdateEngineTest, ValidatesThePackageAtStartUp)
         SCOPED_TRACE(static_cast<int>(c.damage));
         progress = {};
         const Bytes damaged = PackageBuilder::BuildDamaged(PackageBuilder::DefaultPlan(), c.damage);
-        CUpdateEngine validating(progress, port);
+        CUpdateEngine validating(progress, port, app);
         EXPECT_FALSE(validating.ValidatePackage(damaged.data(), static_cast<int>(damaged.size())));
         EXPECT_EQ(progress.statusTexts, std::vector<std::string>{c.status});
         EXPECT_EQ(progress.messages, std::vector<std::string>{c.message});
@@ -69,7 +69,7 @@ TEST_F(UpdateEngineTest, ValidatesThePackageAtStartUp)
         EXPECT_EQ(validating.GetState(), CUpdateEngine::kIdle);
     }
 
-    CUpdateEngine validating(progress, port);
+    CUpdateEngine validating(progress, port, app);
     EXPECT_FALSE(validating.ValidatePackage(nullptr, 0));
     const Bytes good = PackageBuilder::Build(PackageBuilder::DefaultPlan(313, 1234));
     EXPECT_TRUE(validating.ValidatePackage(good.data(), static_cast<int>(good.size())));
@@ -82,7 +82,7 @@ TEST_F(UpdateEngineTest, RefusesAnUpdateItCannotStart)
     const Bytes& carried = CarriedPackage();
     const int size = static_cast<int>(carried.size());
     {
-        CUpdateEngine alone(progress, port);
+        CUpdateEngine alone(progress, port, app);
         EXPECT_FALSE(alone.StartUpdate(carried.data(), size));
         EXPECT_EQ(progress.status, "ERROR: No Lumaro connected.");
         EXPECT_EQ(alone.GetState(), CUpdateEngine::kIdle);
@@ -261,7 +261,7 @@ TEST_F(UpdateEngineTest, RegistersWhileItLives)
     EXPECT_FALSE(port.IsRegistered(client));
 
     progress = {};
-    engine = std::make_unique<CUpdateEngine>(progress, port);
+    engine = std::make_unique<CUpdateEngine>(progress, port, app);
     EXPECT_TRUE(port.IsRegistered(engine.get()));
     Run();
     EXPECT_EQ(progress.status, "Your current OS is v1.66.");
@@ -283,7 +283,7 @@ TEST_F(UpdateEngineTest, SizesItsTransmitBufferFromThePortWithinReason)
         Mirlo::USB::CUSBDeviceInfo device = CTestInstrumentPort::SampleDevice();
         device.maxMessageSize = deviceLimit;
         port.SetDevice(device);
-        engine = std::make_unique<CUpdateEngine>(progress, port);
+        engine = std::make_unique<CUpdateEngine>(progress, port, app);
         port.DeliverOpen();
         for (int component = 0; component < 4; ++component)
             port.DeliverFrame(MakeFrame(kCtrl, 0, 7, versionSpec));

@@ -49,7 +49,7 @@ void UpdateTest::Connect(Sim::Config config, const Bytes& carried)
 {
     package = &carried;
     link = std::make_unique<CSimLumaroLink>(port, std::move(config));
-    engine = std::make_unique<CUpdateEngine>(progress, port);
+    engine = std::make_unique<CUpdateEngine>(progress, port, app);
     ASSERT_TRUE(engine->ValidatePackage(package->data(), static_cast<int>(package->size())));
     Instrument().PlugIn();
     Run();

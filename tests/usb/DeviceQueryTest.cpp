@@ -1,14 +1,14 @@
 #include "ManagerRecorders.h"
 #include "SimIdentityDevice.h"
 
-#include "usb/DeviceIds.h"
 #include "usb/DeviceQuery.h"
-#include "usb/USBDeviceInfo.h"
+#include "usb/ids/DeviceIds.h"
+#include "usb/instrumentport/USBDeviceInfo.h"
 #include "usb/platform/sim/SimBus.h"
+#include "usb/platform/sim/SimErrors.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -21,6 +21,7 @@ using Mirlo::Test::CFactoryRecorder;
 using Mirlo::Test::CSimIdentityDevice;
 using Platform::CSimBus;
 using Platform::SimFault;
+namespace SimErrors = Platform::SimErrors;
 namespace Ids = Mirlo::USB::Ids;
 
 // What the query holds before the device has answered anything.
@@ -164,14 +165,16 @@ const QueryCase kQueryCases[] = {
      {},
      [](CSimBus& bus, uint32_t port) { bus.SetHeldByAnotherApplication(port, true); },
      QueryOutcome::HeldElsewhere,
-     EBUSY,
+     SimErrors::kBusy,
      StartedRecord},
     {"cannot be opened",
      {},
      {},
-     [](CSimBus& bus, uint32_t port) { bus.InjectFault(port, SimFault::Open, EIO); },
+     [](CSimBus& bus, uint32_t port) {
+         bus.InjectFault(port, SimFault::Open, SimErrors::kIoError);
+     },
      QueryOutcome::NotSupported,
-     EIO,
+     SimErrors::kIoError,
      StartedRecord},
 };
 
@@ -237,15 +240,16 @@ TEST(BuildDeviceList, ListsClassesInTableOrderAndReportsWhatCannotBeListed)
               (std::vector<USBDeviceEntry>{first, second, generic, quorra, vessit}));
     EXPECT_TRUE(factory.Take().empty());
 
-    bus.FailEnumeration(Ids::kGenericDriverInterfaceClass, EIO);
+    bus.FailEnumeration(Ids::kGenericDriverInterfaceClass, SimErrors::kIoError);
     bus.InjectFault(4, SimFault::Enumerate, ENXIO);  // the second instrument cannot be read
     EXPECT_EQ(BuildDeviceList(bus, factory), (std::vector<USBDeviceEntry>{first, quorra, vessit}));
     using Report = CFactoryRecorder::Report;
     using Kind = CFactoryRecorder::Kind;
     EXPECT_EQ(
         factory.Take(),
-        (std::vector<Report>{{Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, ENXIO}},
-                             {Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, EIO}}}));
+        (std::vector<Report>{
+            {Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, ENXIO}},
+            {Kind::USBError, 0xFF, {USBResultCode::BuildDeviceListFailed, SimErrors::kIoError}}}));
 }
 
 }  // namespace

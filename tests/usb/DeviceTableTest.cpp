@@ -1,9 +1,9 @@
 #include "usb/DeviceAnswers.h"
-#include "usb/DeviceIds.h"
 #include "usb/USBDeviceClasses.h"
 #include "usb/USBDeviceDriverList.h"
 #include "usb/WakeFrame.h"
 #include "usb/WriteSequence.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "ManagerRecorders.h"
 
 #include "tests/support/EventLoop.h"
-#include "usb/DeviceIds.h"
 #include "usb/USBMan.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>

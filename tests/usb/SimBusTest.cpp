@@ -1,7 +1,7 @@
 #include "SimBusWaits.h"
 #include "SimEchoDevice.h"
 
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/EventObject.h"
 #include "usb/platform/sim/SimBus.h"
 

@@ -1,6 +1,6 @@
 #include "SimEchoDevice.h"
 
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/EventObject.h"
 #include "usb/platform/sim/SimBus.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim/UsbIdentity.h"
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/sim/SimDevice.h"
 #include "usb/platform/sim/SimLink.h"
 

@@ -3,7 +3,7 @@
 #include "protocol/ctrl/VersionMessages.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/Frames.h"
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/EventObject.h"
 #include "usb/platform/sim/SimBus.h"
 #include "usb/platform/sim/SimLumaroDevice.h"

@@ -1,7 +1,7 @@
 #include "SimEchoDevice.h"
 
 #include "tests/support/EventLoop.h"
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>

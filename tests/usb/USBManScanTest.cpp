@@ -3,11 +3,12 @@
 
 #include "usb/USBException.h"
 #include "usb/USBResult.h"
+#include "usb/platform/SystemErrorText.h"
+#include "usb/platform/sim/SimErrors.h"
 #include "usb/platform/sim/SimFault.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ using namespace Mirlo::Test;
 using Kind = CFactoryRecorder::Kind;
 using Report = CFactoryRecorder::Report;
 using Platform::SimFault;
+namespace SimErrors = Platform::SimErrors;
 
 // The toolkit's timers count whole milliseconds and may fire that much early.
 constexpr auto kTimerGrain = 1ms;
@@ -106,7 +108,8 @@ TEST_F(ManagerTest, ADeviceHeldByAnotherApplicationIsReportedAndKeepsItsSlot)
     bus.SetHeldByAnotherApplication(heldAtScan, true);
     ASSERT_TRUE(PumpUntilReports(1));
     EXPECT_EQ(factory.Take(),
-              (std::vector<Report>{{Kind::DeviceError, 0, {USBResultCode::AlreadyOpened, EBUSY}}}));
+              (std::vector<Report>{
+                  {Kind::DeviceError, 0, {USBResultCode::AlreadyOpened, SimErrors::kBusy}}}));
     EXPECT_TRUE(manager->IsSlotUsed(0));
 
     const uint32_t heldAtOpen = Plug(Device("2"));
@@ -121,27 +124,30 @@ TEST_F(ManagerTest, ADeviceHeldByAnotherApplicationIsReportedAndKeepsItsSlot)
         EXPECT_EQ(failure.GetResult(), (USBResult{USBResultCode::AlreadyOpened, 0}));
     }
     EXPECT_EQ(factory.Take(),
-              (std::vector<Report>{{Kind::DeviceError, 1, {USBResultCode::AlreadyOpened, EBUSY}}}));
+              (std::vector<Report>{
+                  {Kind::DeviceError, 1, {USBResultCode::AlreadyOpened, SimErrors::kBusy}}}));
     EXPECT_TRUE(manager->GetDeviceInfo(1)->busy);
     EXPECT_FALSE(manager->IsOpen(1));
 }
 
-TEST_F(ManagerTest, ADeviceNodeThisUserMayNotOpenIsReportedWithItsRemedy)
+// The back-end's words on how to mend it reach the user with the system's text, unchanged.
+TEST_F(ManagerTest, ADeviceThisUserMayNotOpenIsReportedWithTheBackEndsRemedy)
 {
     const uint32_t port = Plug(Device("1"));
-    bus.InjectFault(port, SimFault::Open, EACCES);
+    bus.InjectFault(port, SimFault::OpenDenied, SimErrors::kPermissionDenied);
     ASSERT_TRUE(PumpUntilReports(1));
-    EXPECT_EQ(factory.Take(),
-              (std::vector<Report>{{Kind::DeviceError, 0, {USBResultCode::OpenFailed, EACCES}}}));
-    const std::string text = GetResultText({USBResultCode::OpenFailed, EACCES});
-    EXPECT_EQ(text.rfind("Unable to open device: ", 0), 0u) << text;
-    EXPECT_NE(text.find("70-lumaro-update.rules"), std::string::npos) << text;
+    const USBResult denied{USBResultCode::OpenFailed, SimErrors::kPermissionDenied,
+                           SimErrors::kPermissionExplanation};
+    EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::DeviceError, 0, denied}}));
+    EXPECT_EQ(GetResultText(denied),
+              "Unable to open device: " + Platform::SystemErrorText(SimErrors::kPermissionDenied) +
+                  ". " + SimErrors::kPermissionExplanation);
 }
 
 TEST_F(ManagerTest, AnIncompleteDeviceKeepsItsSlotSilentlyOutsideResumeMode)
 {
     const uint32_t port = Plug(Device("1"));
-    bus.InjectFault(port, SimFault::ControlTransfer, EPIPE);
+    bus.InjectFault(port, SimFault::ControlTransfer, SimErrors::kStalled);
     ASSERT_TRUE(PumpUntilScanned());
     manager->OnDeviceChange();
     ASSERT_TRUE(PumpUntilScanned());
@@ -165,7 +171,7 @@ TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgainAskingIncomp
     EXPECT_EQ(stream.With([](auto& s) { return s.closed; }), 1);
     EXPECT_FALSE(manager->IsOpen(1));
 
-    bus.InjectFault(second, SimFault::ControlTransfer, EPIPE);  // it wakes up slowly
+    bus.InjectFault(second, SimFault::ControlTransfer, SimErrors::kStalled);  // it wakes up slowly
     bus.Resume();
     ASSERT_TRUE(PumpUntilReports(1));
     EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 0, {}}}));

@@ -5,12 +5,12 @@
 #include "tests/support/Frames.h"
 #include "usb/USBException.h"
 #include "usb/WakeFrame.h"
+#include "usb/platform/sim/SimErrors.h"
 #include "usb/platform/sim/SimFault.h"
 #include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -24,6 +24,7 @@ using Report = CFactoryRecorder::Report;
 using Written = CStreamRecorder::Written;
 using Platform::CSimLumaroDevice;
 using Platform::SimFault;
+namespace SimErrors = Platform::SimErrors;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kCtrl = 7;
@@ -267,9 +268,9 @@ TEST_F(TransferTest, WriteFailuresAreReportedUntilTheSlotCloses)
 
     bus.Unplug(port);
     EXPECT_EQ(Thrown([&] { manager->WriteSync(slot, frame.data(), 18); }),
-              (USBResult{USBResultCode::BulkWriteFailed, ENODEV}));
+              (USBResult{USBResultCode::BulkWriteFailed, SimErrors::kDeviceGone}));
     EXPECT_EQ(Thrown([&] { manager->WriteAsync(slot, frame.data(), 18, 8); }),
-              (USBResult{USBResultCode::BulkWriteFailed, ENODEV}));
+              (USBResult{USBResultCode::BulkWriteFailed, SimErrors::kDeviceGone}));
     ASSERT_TRUE(PumpUntilReports(1));
     EXPECT_EQ(stream.With([](auto& s) { return s.written.size(); }), 1u);
 }
@@ -286,7 +287,7 @@ TEST_F(TransferTest, InterruptDataArrivesAndAReadThatCannotBeRearmedEndsReading)
     EXPECT_EQ(stream.With([](auto& s) { return s.interrupts; }), (std::vector<Bytes>{{1, 2, 3}}));
 
     const Bytes frame = MakeFrame(kCtrl, 0, kRpyVersion, Bytes(16, 1));
-    bus.FailPosts(EAGAIN);
+    bus.FailPosts(SimErrors::kIoError);
     device->Link().SendIn(kBulkIn, frame);
     ASSERT_TRUE(
         PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.errors.empty(); }); }));
@@ -294,7 +295,8 @@ TEST_F(TransferTest, InterruptDataArrivesAndAReadThatCannotBeRearmedEndsReading)
     PumpFor(50ms);
     stream.With([&](auto& s) {
         EXPECT_EQ(s.frames, std::vector<Bytes>{frame}) << "no read after the lost re-arm";
-        EXPECT_EQ(s.errors, (std::vector<USBResult>{{USBResultCode::PostMessageFailed, EAGAIN}}));
+        EXPECT_EQ(s.errors, (std::vector<USBResult>{
+                                {USBResultCode::PostMessageFailed, SimErrors::kIoError}}));
         EXPECT_EQ(s.results, (std::vector<USBResult>{kSuccess, kSuccess}));
     });
 }
@@ -321,22 +323,26 @@ TEST_F(TransferTest, OpeningFailsCleanlyWhenTheDeviceLacksAPipeOrAStepFails)
         {"no bulk IN pipe", {interrupt, bulkOut}, winUSB, {}, {USBResultCode::OpenFailed, 0}},
         {"no bulk OUT pipe", {interrupt, bulkIn}, winUSB, {}, {USBResultCode::OpenFailed, 0}},
         {"no pipes", {}, winUSB, {}, {USBResultCode::OpenFailed, 0}},
-        {"open fails", all, winUSB, SimFault::Open, {USBResultCode::OpenFailed, EIO}},
+        {"open fails",
+         all,
+         winUSB,
+         SimFault::Open,
+         {USBResultCode::OpenFailed, SimErrors::kIoError}},
         {"pipes cannot be listed",
          all,
          winUSB,
          SimFault::QueryPipes,
-         {USBResultCode::OpenFailed, EIO}},
+         {USBResultCode::OpenFailed, SimErrors::kIoError}},
         {"zero-length packets cannot be set",
          all,
          winUSB,
          SimFault::SetPolicy,
-         {USBResultCode::OpenFailed, EIO}},
+         {USBResultCode::OpenFailed, SimErrors::kIoError}},
         {"the first read cannot start",
          all,
          winUSB,
          SimFault::StartTransfer,
-         {USBResultCode::BulkReadFailed, EIO}},
+         {USBResultCode::BulkReadFailed, SimErrors::kIoError}},
         {"an older driver's device",
          all,
          Ids::kQuorraInterfaceClass,
@@ -353,7 +359,7 @@ TEST_F(TransferTest, OpeningFailsCleanlyWhenTheDeviceLacksAPipeOrAStepFails)
         const auto slot = static_cast<uint8_t>(plugged - 1);
         ASSERT_TRUE(manager->IsSlotUsed(slot));
         if (c.fault)
-            bus.InjectFault(plugged, *c.fault, EIO, 1,
+            bus.InjectFault(plugged, *c.fault, SimErrors::kIoError, 1,
                             *c.fault == SimFault::StartTransfer ? kBulkIn : 0);
 
         CStreamRecorder failing;

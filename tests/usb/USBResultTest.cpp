@@ -1,10 +1,9 @@
 #include "usb/USBException.h"
 #include "usb/USBResult.h"
+#include "usb/platform/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -14,6 +13,7 @@ using Mirlo::USB::USBResult;
 using Mirlo::USB::USBResultCode;
 using Mirlo::USB::XUSBException;
 
+// The error numbers are any of the system's: the texts are whatever the system says of them.
 struct TextCase {
     int32_t code;
     int32_t systemError;
@@ -23,29 +23,29 @@ struct TextCase {
 
 const TextCase kTextCases[] = {
     {0, 0, "Success", false},
-    {1, EIO, "Unable to open device: ", true},
-    {2, EACCES, "Device already opened by another application", false},
+    {1, 5, "Unable to open device: ", true},
+    {2, 13, "Device already opened by another application", false},
     {3, 0, "Bulk pipe read cancelled", false},
     {4, 0, "Bulk pipe write cancelled", false},
     {5, 0, "Unable to start an async bulk read: A read already sent out", false},
     {6, 0, "Interrupt pipe read cancelled", false},
-    {7, ENODEV, "Bulk pipe read failed: ", true},
+    {7, 19, "Bulk pipe read failed: ", true},
     {8, 0, "Bulk pipe write failed: ", true},
-    {9, EPIPE, "Interrupt pipe read failed: ", true},
+    {9, 32, "Interrupt pipe read failed: ", true},
     {10, 0, "Unknown internal error", false},
     {11, 0, "No matching overlapped structure", false},
     {12, 0, "Undefined product type", false},
     {13, 0, "Device not supported", false},
-    {14, EAGAIN, "PostMessage failed: ", true},
-    {15, EINVAL, "WaitForMultiple failed: ", true},
-    {16, ENOENT, "BuildDeviceList failed: ", true},
-    {17, EBADF, "RegisterEvent failed: ", true},
-    {18, EBADF, "UnregisterEvent failed: ", true},
-    {19, EMFILE, "Unable to create IOCompletionPort: ", true},
-    {20, EIO, "Unknown result", false},
+    {14, 11, "PostMessage failed: ", true},
+    {15, 22, "WaitForMultiple failed: ", true},
+    {16, 2, "BuildDeviceList failed: ", true},
+    {17, 9, "RegisterEvent failed: ", true},
+    {18, 9, "UnregisterEvent failed: ", true},
+    {19, 24, "Unable to create IOCompletionPort: ", true},
+    {20, 5, "Unknown result", false},
     {26, 0, "Unknown result", false},
     {32, 0, "Unknown result", false},
-    {33, EIO, "Unknown error", false},
+    {33, 5, "Unknown error", false},
     {34, 0, "Unknown result", false},
     {35, 0, "Unknown result", false},
     {-1, 0, "Unknown result", false},
@@ -58,10 +58,23 @@ TEST(USBResultText, EveryCodeHasItsText)
         SCOPED_TRACE(c.code);
         std::string expected = c.text;
         if (c.withSystemText) {
-            expected += std::strerror(c.systemError);
+            expected += Mirlo::USB::Platform::SystemErrorText(c.systemError);
         }
         EXPECT_EQ(GetResultText({USBResultCode{c.code}, c.systemError}), expected);
     }
+}
+
+// The back-end's own words follow the system's text, or stand alone when there is no error number.
+TEST(USBResultText, TheBackEndsExplanationFollowsTheSystemsText)
+{
+    const std::string_view why = "Plug it in again";
+    EXPECT_EQ(GetResultText({USBResultCode::OpenFailed, 13, why}),
+              "Unable to open device: " + Mirlo::USB::Platform::SystemErrorText(13) +
+                  ". Plug it in again");
+    EXPECT_EQ(GetResultText({USBResultCode::BuildDeviceListFailed, 0, why}),
+              "BuildDeviceList failed: Plug it in again");
+    EXPECT_EQ(GetResultText({USBResultCode::AlreadyOpened, 13, why}),
+              "Device already opened by another application");
 }
 
 TEST(USBResultText, UnfilledRecordIsNoResult)
@@ -74,7 +87,7 @@ TEST(USBResultText, UnfilledRecordIsNoResult)
 
 TEST(XUSBExceptionTest, CarriesItsResultAsAStandardException)
 {
-    const USBResult busy{USBResultCode::AlreadyOpened, EACCES};
+    const USBResult busy{USBResultCode::AlreadyOpened, 13};
     try {
         throw XUSBException(busy);
     } catch (const std::exception& caught) {

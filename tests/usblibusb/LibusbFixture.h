@@ -2,7 +2,7 @@
 
 #include "tests/usblibusb/UsbfsLumaro.h"
 #include "tests/usblibusb/UsbfsTestbed.h"
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/libusb/LibusbServices.h"
 
 #include <gtest/gtest.h>

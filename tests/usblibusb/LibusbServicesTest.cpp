@@ -1,6 +1,6 @@
 #include "tests/usblibusb/LibusbFixture.h"
 #include "usb/DeviceQuery.h"
-#include "usb/USBDeviceInfo.h"
+#include "usb/instrumentport/USBDeviceInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +131,9 @@ TEST_F(LibusbServicesTest, OpeningClaimsTheInterfaceAndAnotherClaimIsBusy)
     EXPECT_EQ(absent.systemError, ENOENT);
 }
 
-// A device node that the user may not open is no busy device: it fails to open with EACCES, the
-// case that the udev rule mends.
-TEST_F(LibusbServicesTest, ANodeThatMayNotBeOpenedIsAnOpenFailureNotABusyDevice)
+// A device node that the user may not open is no busy device: it is denied with EACCES, and the
+// remedy names the udev rule that mends it.
+TEST_F(LibusbServicesTest, ANodeThatMayNotBeOpenedIsDeniedWithTheUdevRuleAsRemedy)
 {
     lumaro.PlugIn();
     const std::string node = testbed.NodeFile(lumaro.Node());
@@ -141,8 +141,10 @@ TEST_F(LibusbServicesTest, ANodeThatMayNotBeOpenedIsAnOpenFailureNotABusyDevice)
     {
         const CNoPermissionOverride asAUser;
         const OpenResult denied = services->OpenInterface(PathOf("1-1"));
-        EXPECT_EQ(denied.status, OpenStatus::Failed);
+        EXPECT_EQ(denied.status, OpenStatus::PermissionDenied);
         EXPECT_EQ(denied.systemError, EACCES);
+        EXPECT_NE(denied.explanation.find("70-lumaro-update.rules"), std::string::npos)
+            << denied.explanation;
     }
     ASSERT_EQ(chmod(node.c_str(), 0666), 0);
     EXPECT_EQ(services->OpenInterface(PathOf("1-1")).status, OpenStatus::Opened);

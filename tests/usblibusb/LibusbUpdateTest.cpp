@@ -6,9 +6,9 @@
 #include "tests/usblibusb/UsbfsTestbed.h"
 #include "tools/builder/PackageBuilder.h"
 #include "update/UpdateEngine.h"
-#include "usb/DeviceIds.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/libusb/LibusbServices.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST(LibusbUpdateTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
     Mirlo::USB::CFactory factory(&window, 1, services, kQuickScans);
     Mirlo::Port::CPortUSB port(factory, {{Mirlo::USB::Ids::kLumaroProductId}, 0}, &window, false);
     CProgressLog progress;
-    CUpdateEngine engine(progress, port);
+    CUpdateEngine engine(progress, port, app);
     const Bytes& package = CarriedPackage();
     ASSERT_TRUE(engine.ValidatePackage(package.data(), static_cast<int>(package.size())));
 

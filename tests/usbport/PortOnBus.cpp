@@ -1,8 +1,8 @@
 #include "tests/usbport/PortOnBus.h"
 
-#include "usb/DeviceIds.h"
 #include "usb/PortUSBEvents.h"
 #include "usb/USBEvents.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "protocol/ctrl/VersionMessages.h"
 #include "tests/protocol/port/PortTestSupport.h"
-#include "usb/DeviceIds.h"
 #include "usb/StreamDuplex.h"
 #include "usb/USBPortError.h"
+#include "usb/ids/DeviceIds.h"
 
 #include <gtest/gtest.h>
 

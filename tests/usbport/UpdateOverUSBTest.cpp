@@ -85,7 +85,7 @@ protected:
 
     const Bytes& package = CarriedPackage();
     CProgressLog progress;
-    CUpdateEngine engine{progress, port};
+    CUpdateEngine engine{progress, port, app};
     uint32_t at = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Mirlo::USB::Platform {
@@ -16,17 +17,36 @@ struct InterfaceList {
     int32_t classError = 0;              // the class could not be listed at all: nothing below
     std::vector<std::string> paths;      // in the system's enumeration order
     std::vector<int32_t> skippedErrors;  // one error number per interface that could not be read
+    // Why the class could not be listed when the back-end can say it better than the system's
+    // error number, in plain words (text that lives as long as the program).
+    std::string_view explanation;
+
+    bool Failed() const { return classError != 0 || !explanation.empty(); }
 };
 
 enum class OpenStatus {
     Opened,
-    Busy,  // another application (or another open handle) holds the interface
+    Busy,              // another application (or another open handle) holds the interface
+    PermissionDenied,  // the system refuses this user the device; the user can mend that
     Failed,
 };
 
 struct OpenResult {
+    OpenResult() = default;
+    OpenResult(OpenStatus openStatus, int32_t error, std::string_view why = {},
+               std::unique_ptr<IInterfaceHandle> opened = nullptr)
+        : status(openStatus)
+        , systemError(error)
+        , explanation(why)
+        , handle(std::move(opened))
+    {
+    }
+
     OpenStatus status = OpenStatus::Failed;
-    int32_t systemError = 0;                   // Busy and Failed: the system's error number
+    int32_t systemError = 0;  // Busy, PermissionDenied and Failed: the system's error number
+    // PermissionDenied: how the user gets the device, in the back-end's own words (text that lives
+    // as long as the program).
+    std::string_view explanation;
     std::unique_ptr<IInterfaceHandle> handle;  // Opened only
 };
 

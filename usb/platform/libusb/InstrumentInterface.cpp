@@ -1,6 +1,6 @@
 #include "usb/platform/libusb/InstrumentInterface.h"
 
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/libusb/LibusbErrors.h"
 
 #include <array>

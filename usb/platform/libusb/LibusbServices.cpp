@@ -1,6 +1,6 @@
 #include "usb/platform/libusb/LibusbServices.h"
 
-#include "usb/DeviceIds.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/libusb/ClaimedInterface.h"
 #include "usb/platform/libusb/InstrumentInterface.h"
 #include "usb/platform/libusb/LibusbContext.h"
@@ -18,6 +18,11 @@ namespace Mirlo::USB::Platform {
 using namespace LibusbDetail;
 
 namespace {
+
+// Only the udev rule that the installation carries gives the user at the seat the device node.
+constexpr char kAccessRuleExplanation[] =
+    "The instrument's access rule is missing: install 70-lumaro-update.rules into "
+    "/etc/udev/rules.d (or run 'cmake --install'), then plug the instrument in again.";
 
 // Class GUIDs compare without regard to case, as the system compares them.
 bool IsInstrumentClass(std::string_view interfaceClass)
@@ -102,30 +107,35 @@ InterfaceList CLibusbServices::EnumerateInterfaces(std::string_view interfaceCla
 OpenResult CLibusbServices::OpenInterface(const std::string& path)
 {
     if (m_context->Get() == nullptr)
-        return {OpenStatus::Failed, m_context->StartError(), nullptr};
+        return {OpenStatus::Failed, m_context->StartError()};
     const CDeviceList present(m_context->Get());
     if (present.Error() != 0)
-        return {OpenStatus::Failed, present.Error(), nullptr};
+        return {OpenStatus::Failed, present.Error()};
 
     for (libusb_device* device : present.Devices()) {
         const InterfaceLookup lookup = FindInstrumentInterface(device);
         if (!lookup.found || lookup.found->path != path)
             continue;
         libusb_device_handle* handle = nullptr;
-        if (const int error = libusb_open(device, &handle))
-            return {OpenStatus::Failed, ErrorNumber(error), nullptr};
+        if (const int error = libusb_open(device, &handle)) {
+            if (error == LIBUSB_ERROR_ACCESS)
+                return {OpenStatus::PermissionDenied, ErrorNumber(error), kAccessRuleExplanation};
+            return {OpenStatus::Failed, ErrorNumber(error)};
+        }
         const InstrumentInterface& interface = *lookup.found;
         if (const int error = libusb_claim_interface(handle, interface.interfaceNumber)) {
             libusb_close(handle);
             return {error == LIBUSB_ERROR_BUSY ? OpenStatus::Busy : OpenStatus::Failed,
-                    ErrorNumber(error), nullptr};
+                    ErrorNumber(error)};
         }
         auto claimed =
             std::make_shared<CClaimedInterface>(handle, interface.interfaceNumber, interface.pipes);
-        return {OpenStatus::Opened, 0,
+        return {OpenStatus::Opened,
+                0,
+                {},
                 std::make_unique<CLibusbInterfaceHandle>(m_context, std::move(claimed))};
     }
-    return {OpenStatus::Failed, ENOENT, nullptr};
+    return {OpenStatus::Failed, ENOENT};
 }
 
 std::unique_ptr<IMessageWindow> CLibusbServices::CreateMessageWindow(IMessageSink& sink)

@@ -16,10 +16,10 @@ class CWindowList;
 // maker's vendor id with a vendor-specific interface that has an interrupt IN, a bulk IN and a bulk
 // OUT endpoint; the older drivers' classes have no devices here. Opening claims the interface:
 // another claim (by another application, or another open handle) makes it busy, while a device
-// node that we may not open is an open failure with EACCES (the udev rule shipped with the program
-// grants the logged-in user access). Device changes come from libusb's hotplug notices, suspend
-// and resume from logind's PrepareForSleep; all of them reach the message windows' sinks on the
-// GUI thread.
+// node that we may not open is denied with the explanation: the udev rule shipped with the program,
+// which grants the user at the seat access. Device changes come from libusb's hotplug notices,
+// suspend and resume from logind's PrepareForSleep; all of them reach the message windows' sinks on
+// the GUI thread.
 //
 // Transfers complete on one event thread of the services' libusb context. Handles and windows may
 // outlive the services.

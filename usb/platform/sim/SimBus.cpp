@@ -6,9 +6,9 @@
 #include "usb/platform/sim/SimInterfaceHandle.h"
 #include "usb/platform/sim/SimLink.h"
 
+#include "usb/platform/sim/SimErrors.h"
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 
 namespace Mirlo::USB::Platform {
 
@@ -98,14 +98,18 @@ OpenResult CSimBus::OpenInterface(const std::string& path)
         return p.second->path == path && p.second->attachment;
     });
     if (found == m_bus->ports.end())
-        return {OpenStatus::Failed, ENOENT, nullptr};
+        return {OpenStatus::Failed, SimErrors::kNoSuchDevice};
     const std::shared_ptr<SimDetail::Port>& port = found->second;
     if (const int32_t error = CBusState::TakeFaultLocked(*port, SimFault::Open))
-        return {OpenStatus::Failed, error, nullptr};
+        return {OpenStatus::Failed, error};
+    if (const int32_t error = CBusState::TakeFaultLocked(*port, SimFault::OpenDenied))
+        return {OpenStatus::PermissionDenied, error, SimErrors::kPermissionExplanation};
     if (port->heldElsewhere || port->attachment->open)
-        return {OpenStatus::Busy, EBUSY, nullptr};
+        return {OpenStatus::Busy, SimErrors::kBusy};
     port->attachment->open = true;
-    return {OpenStatus::Opened, 0,
+    return {OpenStatus::Opened,
+            0,
+            {},
             std::make_unique<SimDetail::CSimInterfaceHandle>(m_bus, port, port->attachment)};
 }
 

@@ -23,9 +23,8 @@ class CBusState;
 // suspend and resume on the GUI thread. A device's interface path stays the same while it sits in
 // the same port, across reboots, as on the real system.
 //
-// The bench side (plugging, faults) may be used from any thread. Failures carry the numbers the
-// Linux back-end reports: ENODEV once a device has gone, ECANCELED for an aborted transfer,
-// EBUSY for an interface held elsewhere, EPIPE for a stalled control request.
+// The bench side (plugging, faults) may be used from any thread. Failures carry the numbers that
+// the system's own back-end reports for the same conditions (SimErrors).
 class CSimBus final : public IUSBServices {
 public:
     CSimBus();

@@ -3,8 +3,8 @@
 #include "usb/platform/EventObject.h"
 #include "usb/platform/sim/SimDevice.h"
 
+#include "usb/platform/sim/SimErrors.h"
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace Mirlo::USB::Platform::SimDetail {
@@ -118,7 +118,7 @@ void CBusState::DetachLocked(Port& port, bool announce)
     Attachment& gone = *port.attachment;
     gone.present = false;
     for (const std::shared_ptr<Transfer>& transfer : std::vector(gone.inFlight))
-        CompleteLocked(gone, *transfer, {0, ENODEV});
+        CompleteLocked(gone, *transfer, {0, SimErrors::kDeviceGone});
     port.attachment.reset();
     if (announce)
         BroadcastLocked(Broadcast::DeviceChange);

@@ -6,8 +6,9 @@ namespace Mirlo::USB::Platform {
 
 // Where the simulated bus makes one device's operations fail on request.
 enum class SimFault {
-    Enumerate,  // the interface is skipped by the enumeration of its class
-    Open,       // OpenInterface fails (not busy)
+    Enumerate,   // the interface is skipped by the enumeration of its class
+    Open,        // OpenInterface fails (not busy)
+    OpenDenied,  // OpenInterface refuses this user the device, with the simulated bus's explanation
     QueryPipes,
     SetPolicy,         // SetShortPacketTerminate
     StartTransfer,     // ITransfer::Read or Write refuses to start

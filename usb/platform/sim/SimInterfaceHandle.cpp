@@ -4,8 +4,8 @@
 #include "usb/platform/sim/SimDevice.h"
 #include "usb/platform/sim/SimTransfer.h"
 
+#include "usb/platform/sim/SimErrors.h"
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -29,7 +29,7 @@ CSimInterfaceHandle::~CSimInterfaceHandle()
     const std::lock_guard guard(m_bus->lock);
     Attachment& attachment = *m_session->attachment;
     for (const std::shared_ptr<Transfer>& transfer : std::vector(attachment.inFlight))
-        m_bus->CompleteLocked(attachment, *transfer, {0, ECANCELED});
+        m_bus->CompleteLocked(attachment, *transfer, {0, SimErrors::kCancelled});
     attachment.open = false;
     m_session->released = true;
 }
@@ -54,7 +54,7 @@ int32_t CSimInterfaceHandle::SetShortPacketTerminate(uint8_t pipeId, bool enable
     Attachment& attachment = *m_session->attachment;
     const PipeInfo* pipe = attachment.FindPipe(pipeId);
     if (pipe == nullptr || pipe->IsIn())
-        return EINVAL;
+        return SimErrors::kInvalidArgument;
     if (enabled)
         attachment.terminatedPipes.insert(pipeId);
     else
@@ -91,10 +91,10 @@ int32_t CSimInterfaceHandle::AbortPipe(uint8_t pipeId)
         return error;
     Attachment& attachment = *m_session->attachment;
     if (attachment.FindPipe(pipeId) == nullptr)
-        return EINVAL;
+        return SimErrors::kInvalidArgument;
     for (const std::shared_ptr<Transfer>& transfer : std::vector(attachment.inFlight)) {
         if (transfer->pipe == pipeId)
-            m_bus->CompleteLocked(attachment, *transfer, {0, ECANCELED});
+            m_bus->CompleteLocked(attachment, *transfer, {0, SimErrors::kCancelled});
     }
     return 0;
 }
@@ -113,7 +113,7 @@ TransferResult CSimInterfaceHandle::ControlTransfer(const SetupPacket& setup,
                                                     std::span<uint8_t> data)
 {
     if (data.size() < setup.length)
-        return {0, EINVAL};
+        return {0, SimErrors::kInvalidArgument};
     const std::span<uint8_t> stage = data.first(setup.length);
     const bool in = (setup.requestType & 0x80) != 0;
 
@@ -128,7 +128,7 @@ TransferResult CSimInterfaceHandle::ControlTransfer(const SetupPacket& setup,
         device = m_session->port->device;
     }
     if (!device)
-        return {0, ENODEV};
+        return {0, SimErrors::kDeviceGone};
 
     std::optional<std::vector<uint8_t>> answer;
     bool reached = false;
@@ -142,9 +142,9 @@ TransferResult CSimInterfaceHandle::ControlTransfer(const SetupPacket& setup,
         answer = device->OnControl(setup, in ? std::span<const uint8_t>() : stage);
     });
     if (!reached)
-        return {0, ENODEV};
+        return {0, SimErrors::kDeviceGone};
     if (!answer)
-        return {0, EPIPE};
+        return {0, SimErrors::kStalled};
     if (!in)
         return {static_cast<uint32_t>(stage.size()), 0};
     const std::size_t count = std::min(answer->size(), stage.size());

@@ -3,7 +3,7 @@
 #include "usb/platform/sim/SimDevice.h"
 #include "usb/platform/sim/SimInterfaceHandle.h"
 
-#include <cerrno>
+#include "usb/platform/sim/SimErrors.h"
 
 namespace Mirlo::USB::Platform::SimDetail {
 
@@ -12,9 +12,9 @@ using namespace std::chrono_literals;
 int32_t SessionErrorLocked(const Session& session)
 {
     if (session.released)
-        return EBADF;
+        return SimErrors::kBadHandle;
     if (!session.attachment->present)
-        return ENODEV;
+        return SimErrors::kDeviceGone;
     return 0;
 }
 
@@ -30,7 +30,7 @@ CSimTransfer::~CSimTransfer()
 {
     const std::lock_guard guard(m_bus->lock);
     if (m_state->inFlight)
-        m_bus->CompleteLocked(*m_session->attachment, *m_state, {0, ECANCELED});
+        m_bus->CompleteLocked(*m_session->attachment, *m_state, {0, SimErrors::kCancelled});
 }
 
 int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
@@ -38,11 +38,11 @@ int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
     if (const int32_t error = SessionErrorLocked(*m_session))
         return error;
     if (m_state->inFlight)
-        return EBUSY;
+        return SimErrors::kBusy;
     Attachment& attachment = *m_session->attachment;
     const PipeInfo* pipe = attachment.FindPipe(pipeId);
     if (pipe == nullptr || pipe->IsIn() != in)
-        return EINVAL;
+        return SimErrors::kInvalidArgument;
     if (const int32_t error =
             CBusState::TakeFaultLocked(*m_session->port, SimFault::StartTransfer, pipeId))
         return error;

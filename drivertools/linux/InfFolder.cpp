@@ -1,11 +1,11 @@
-#include "drivertools/InfFolder.h"
+#include "drivertools/linux/InfFolder.h"
 
 #include <algorithm>
 #include <fstream>
 #include <system_error>
 
 #include "drivertools/AsciiCase.h"
-#include "drivertools/InfDocument.h"
+#include "drivertools/linux/InfDocument.h"
 
 namespace DriverTools {
 

@@ -1,4 +1,4 @@
-#include "drivertools/InfDocument.h"
+#include "drivertools/linux/InfDocument.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/ChildProcess.h"
+#include "app/linux/ChildProcess.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

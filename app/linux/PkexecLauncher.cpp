@@ -1,6 +1,6 @@
-#include "app/PkexecLauncher.h"
+#include "app/linux/PkexecLauncher.h"
 
-#include "app/ChildProcess.h"
+#include "app/linux/ChildProcess.h"
 
 #include <system_error>
 #include <utility>

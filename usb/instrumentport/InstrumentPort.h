@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/port/PortUSBBase.h"
-#include "usb/USBDeviceInfo.h"
+#include "usb/instrumentport/USBDeviceInfo.h"
 
 namespace Mirlo::Port {
 

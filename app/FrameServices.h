@@ -1,0 +1,27 @@
+#pragma once
+
+class IInstallerLauncher;
+class ISleepInhibitor;
+class IUpdateDoneSink;
+
+namespace DriverTools {
+class IInfServices;
+}  // namespace DriverTools
+
+namespace Mirlo::USB::Platform {
+class IUSBServices;
+}  // namespace Mirlo::USB::Platform
+
+// What the main window and its machinery are built on, handed to the window when it is made. All
+// of it belongs to the application object and outlives every window.
+struct FrameServices {
+    Mirlo::USB::Platform::IUSBServices& usb;
+    // The driver packages installed on the computer, for the start-up driver check.
+    const DriverTools::IInfServices& installedDrivers;
+    // What starts the carried driver installer with administrator rights.
+    IInstallerLauncher& installerLauncher;
+    // Keeps the computer awake while an update runs.
+    ISleepInhibitor& sleepInhibitor;
+    // The application object, which hears of every verified update from the engine.
+    IUpdateDoneSink& updateDone;
+};
