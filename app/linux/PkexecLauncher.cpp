@@ -2,7 +2,6 @@
 
 #include "app/linux/ChildProcess.h"
 
-#include <system_error>
 #include <utility>
 
 CPkexecLauncher::CPkexecLauncher(std::filesystem::path elevator) : m_elevator(std::move(elevator))
@@ -11,9 +10,7 @@ CPkexecLauncher::CPkexecLauncher(std::filesystem::path elevator) : m_elevator(st
 
 std::filesystem::path CPkexecLauncher::CreatePrivateFolder()
 {
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    return error ? std::filesystem::path() : ::CreatePrivateFolder(temporary, "lumaro-driver-");
+    return ::CreatePrivateFolder(TemporaryFolder(), "lumaro-driver-");
 }
 
 void CPkexecLauncher::RunElevatedAndWait(const std::filesystem::path& installer,
