@@ -2,10 +2,21 @@
 
 #include "app/linux/ChildProcess.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 CPkexecLauncher::CPkexecLauncher(std::filesystem::path elevator) : m_elevator(std::move(elevator))
 {
+}
+
+std::string CPkexecLauncher::WhyCannotElevate() const
+{
+    if (access(m_elevator.c_str(), X_OK) == 0)
+        return {};
+    return "The USB driver cannot be installed: " + m_elevator.string() +
+           ", which asks for an administrator's password, is missing.\n\n"
+           "Please install the Debian package \"pkexec\", then start this program again.";
 }
 
 std::filesystem::path CPkexecLauncher::CreatePrivateFolder()

@@ -195,19 +195,24 @@ TEST(PkexecLauncher, WaitsUntilTheInstallerHasEnded)
     WriteFile(installer, "#!/bin/sh\nsleep 0.3\necho ended > ended.txt\n");
     fs::permissions(installer, fs::perms::owner_all);
 
+    CPkexecLauncher launcher("/usr/bin/env");
+    EXPECT_EQ(launcher.WhyCannotElevate(), "");
     const auto start = std::chrono::steady_clock::now();
-    CPkexecLauncher("/usr/bin/env").RunElevatedAndWait(installer, folder.Path());
+    launcher.RunElevatedAndWait(installer, folder.Path());
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(ReadFile(folder.Path() / "ended.txt"), "ended\n");
 }
 
-TEST(PkexecLauncher, ReturnsWhenItsElevatorIsMissing)
+TEST(PkexecLauncher, NamesTheMissingPackageAndReturnsWhenItsElevatorIsMissing)
 {
     CScratchFolder folder;
     const fs::path installer = folder.Path() / "installer";
     WriteFile(installer, "#!/bin/sh\necho ran > ran.txt\n");
     fs::permissions(installer, fs::perms::owner_all);
+    CPkexecLauncher launcher(folder.Path() / "no-pkexec");
 
-    CPkexecLauncher(folder.Path() / "no-pkexec").RunElevatedAndWait(installer, folder.Path());
+    EXPECT_NE(launcher.WhyCannotElevate().find("Debian package \"pkexec\""), std::string::npos)
+        << launcher.WhyCannotElevate();
+    launcher.RunElevatedAndWait(installer, folder.Path());
     EXPECT_FALSE(fs::exists(folder.Path() / "ran.txt"));
 }
