@@ -203,7 +203,7 @@ void CPortUSB::OnRetryTimer(wxTimerEvent&)
 
 bool CPortUSB::IsFromStream(const CEvent& event) const
 {
-    return m_stream != nullptr && event.GetSource() == m_stream.get();
+    return m_stream != nullptr && m_stream->IsSourceOf(event);
 }
 
 bool CPortUSB::CheckTransfer(const CResultEvent& event)

@@ -7,9 +7,20 @@
 
 namespace Mirlo::USB {
 
+namespace {
+
+uint64_t NextGeneration()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 CStreamDuplex::CStreamDuplex(CFactory& factory, uint8_t slot, const USBDeviceFilter& filter,
                              wxEvtHandler* port, int id)
     : CEventHandlerEx(id)
+    , m_generation(NextGeneration())
     , m_factory(factory)
     , m_slot(slot)
     , m_manager(factory.GetManager())
@@ -54,6 +65,11 @@ void CStreamDuplex::Close()
 bool CStreamDuplex::IsOpen() const
 {
     return m_slot != NoSlot && m_manager.IsOpen(m_slot);
+}
+
+bool CStreamDuplex::IsSourceOf(const CEvent& event) const
+{
+    return event.GetSourceGeneration() == m_generation;
 }
 
 const CUSBDeviceInfo* CStreamDuplex::GetDeviceInfo() const
@@ -115,7 +131,7 @@ void CStreamDuplex::OnWriteDone(USBResult result, uint32_t bytesWritten, uint64_
                                 int32_t sequence)
 {
     CIOEvent event(EVT_USB_STREAM_WRITTEN, m_slot, GetId());
-    event.SetSource(this);
+    event.SetSource(this, m_generation);
     event.SetResult(result);
     event.SetData(nullptr, bytesWritten);
     event.SetTag(tag);
@@ -138,7 +154,7 @@ void CStreamDuplex::OnStreamClosed()
 void CStreamDuplex::SendIO(wxEventType type, USBResult result, const uint8_t* bytes, uint32_t count)
 {
     CIOEvent event(type, m_slot, GetId());
-    event.SetSource(this);
+    event.SetSource(this, m_generation);
     event.SetResult(result);
     event.SetData(bytes, count);
     Send(event);
@@ -147,7 +163,7 @@ void CStreamDuplex::SendIO(wxEventType type, USBResult result, const uint8_t* by
 void CStreamDuplex::SendError(USBResult result)
 {
     CResultEvent event(EVT_USB_STREAM_ERROR, m_slot, GetId());
-    event.SetSource(this);
+    event.SetSource(this, m_generation);
     event.SetResult(result);
     Send(event);
 }
@@ -155,7 +171,7 @@ void CStreamDuplex::SendError(USBResult result)
 void CStreamDuplex::SendState(wxEventType type)
 {
     CEvent event(type, m_slot, GetId());
-    event.SetSource(this);
+    event.SetSource(this, m_generation);
     Send(event);
 }
 

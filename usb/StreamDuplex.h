@@ -40,6 +40,8 @@ public:
     uint8_t GetSlot() const { return m_slot; }
     // The slot's record; null without a slot.
     const CUSBDeviceInfo* GetDeviceInfo() const;
+    // Whether this stream sent the event, and not one of its predecessors at the same address.
+    bool IsSourceOf(const CEvent& event) const;
     // A disabled stream takes no arriving device and keeps the manager's error news to itself.
     void SetEnabled(bool enabled) { m_enabled = enabled; }
     bool IsEnabled() const { return m_enabled; }
@@ -68,6 +70,8 @@ private:
     void SendError(USBResult result);
     void SendState(wxEventType type);
 
+    // Never the same for two streams of the process; the events it sends carry it.
+    const uint64_t m_generation;
     CFactory& m_factory;
     // Read by the manager's workers when they report; changed on the GUI thread only.
     std::atomic<uint8_t> m_slot;

@@ -25,14 +25,21 @@ public:
     // The slot as the sender gave it; "no slot" may read 255 or -1, HasSlot tells either way.
     int32_t GetSlot() const { return m_slot; }
     bool HasSlot() const { return IsSlot(m_slot); }
-    // The stream that sent the event; none for the factory's events.
+    // The stream that sent the event; none for the factory's events. Its address alone does not
+    // tell it: a stream made after it may sit at the same address. Its generation does (0: none).
     CStreamDuplex* GetSource() const { return m_source; }
-    void SetSource(CStreamDuplex* source) { m_source = source; }
+    uint64_t GetSourceGeneration() const { return m_sourceGeneration; }
+    void SetSource(CStreamDuplex* source, uint64_t generation)
+    {
+        m_source = source;
+        m_sourceGeneration = generation;
+    }
     const std::string& GetText() const { return m_text; }
 
 private:
     int32_t m_slot;
     CStreamDuplex* m_source = nullptr;
+    uint64_t m_sourceGeneration = 0;
     std::string m_text;
 };
 

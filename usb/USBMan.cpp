@@ -185,13 +185,15 @@ void CUSBMan::AddDevices(const std::vector<USBDeviceEntry>& entries)
 void CUSBMan::RemoveDevices(const std::vector<USBDeviceEntry>& entries)
 {
     for (const USBDeviceEntry& entry : entries) {
+        // Forgotten also when it never had a slot (all were taken): its path comes back with it
+        // when it is plugged into the same socket again, and it must be served then.
+        m_deviceList.Remove(entry.devicePath);
         USBDeviceSlot* slot = SlotOfPath(entry.devicePath);
         if (slot == nullptr)
             continue;
         if (IsSlotOpen(*slot) && slot->streamCallback != nullptr)
             slot->streamCallback->OnStreamClosed();
         try {
-            m_deviceList.Remove(entry.devicePath);
             ClosePort(slot->index);
         } catch (const XUSBException&) {
             // The device is gone either way; its slot is freed below.

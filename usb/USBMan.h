@@ -72,7 +72,7 @@ public:
     void RescanDevices();
     // Gives each new interface the lowest free slot, queries it and reports its arrival.
     void AddDevices(const std::vector<USBDeviceEntry>& entries);
-    // Closes and frees the slots of the interfaces and reports their removal.
+    // Forgets the interfaces; closes and frees their slots and reports their removal.
     void RemoveDevices(const std::vector<USBDeviceEntry>& entries);
     // true: the machine resumed; scan periodically for a while, forgetting devices whose query is
     // incomplete so that they are asked again. false: back to scans after broadcasts only.

@@ -10,10 +10,7 @@ namespace {
 
 std::filesystem::path CreateRoot()
 {
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    std::filesystem::path root =
-        error ? std::filesystem::path() : ::CreatePrivateFolder(temporary, "lumaro-demo-computer-");
+    std::filesystem::path root = ::CreatePrivateFolder(TemporaryFolder(), "lumaro-demo-computer-");
     if (root.empty())
         throw std::runtime_error("no folder for the simulated computer's drivers");
     return root;

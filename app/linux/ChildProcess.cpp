@@ -8,6 +8,16 @@
 
 extern char** environ;
 
+std::filesystem::path TemporaryFolder()
+{
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && std::filesystem::path(value).is_absolute())
+            return value;
+    }
+    return "/tmp";
+}
+
 std::filesystem::path CreatePrivateFolder(const std::filesystem::path& parent,
                                           const std::string& prefix)
 {

@@ -2,18 +2,26 @@
 
 #include "app/linux/ChildProcess.h"
 
-#include <system_error>
+#include <unistd.h>
+
 #include <utility>
 
 CPkexecLauncher::CPkexecLauncher(std::filesystem::path elevator) : m_elevator(std::move(elevator))
 {
 }
 
+std::string CPkexecLauncher::WhyCannotElevate() const
+{
+    if (access(m_elevator.c_str(), X_OK) == 0)
+        return {};
+    return "The USB driver cannot be installed: " + m_elevator.string() +
+           ", which asks for an administrator's password, is missing.\n\n"
+           "Please install the Debian package \"pkexec\", then start this program again.";
+}
+
 std::filesystem::path CPkexecLauncher::CreatePrivateFolder()
 {
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    return error ? std::filesystem::path() : ::CreatePrivateFolder(temporary, "lumaro-driver-");
+    return ::CreatePrivateFolder(TemporaryFolder(), "lumaro-driver-");
 }
 
 void CPkexecLauncher::RunElevatedAndWait(const std::filesystem::path& installer,

@@ -3,6 +3,7 @@
 #include "app/InstallerLauncher.h"
 
 #include <filesystem>
+#include <string>
 
 // The installer launch on Linux: a private folder in the user's temporary folder, and polkit's
 // pkexec, which asks for an administrator's password and runs the installer as root.
@@ -11,6 +12,8 @@ public:
     // elevator: the program that runs its argument with administrator rights.
     explicit CPkexecLauncher(std::filesystem::path elevator = "/usr/bin/pkexec");
 
+    // Names the Debian package to install when the elevator cannot be run.
+    std::string WhyCannotElevate() const override;
     std::filesystem::path CreatePrivateFolder() override;
     void RunElevatedAndWait(const std::filesystem::path& installer,
                             const std::filesystem::path& workingFolder) override;

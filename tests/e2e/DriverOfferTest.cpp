@@ -1,6 +1,7 @@
 #include "tests/e2e/UpdaterOnBench.h"
 
 #include "app/DriverInstaller.h"
+#include "app/linux/PkexecLauncher.h"
 #include "drivertools/DriverTools.h"
 #include "update/UpdateEngine.h"
 
@@ -193,6 +194,31 @@ TEST_F(DriverOfferTest, WaitsForARunningUpdateToEnd)
     ASSERT_TRUE(PumpUntil([&] { return !user.Questions().empty(); }, kUpdateLimit));
     EXPECT_FALSE(updatingWhenAsked);
     EXPECT_EQ(shownWhenAsked, "Update completed successfully.");
+}
+
+// Nothing could start the installer with administrator rights: the user learns what to install,
+// and the window keeps the Lumaro.
+TEST_F(DriverOfferTest, WithoutTheElevatorSaysWhatToInstallAndKeepsTheConnection)
+{
+    StartConnectedThenLoseTheDriver();
+    CPkexecLauncher withoutElevator(withoutDriver.GetRoot() / "no-pkexec");
+    app.launcher = &withoutElevator;
+    const CUpdateEngine* engine = window->GetEngine();
+    const size_t shown = log.statuses.size();
+
+    CModalAnswers user({wxID_YES, wxID_OK});
+    FireStartupTimer();
+    ASSERT_EQ(user.Questions().size(), 2u);
+    const CModalAnswers::Question& box = user.Questions()[1];
+    EXPECT_EQ(box.caption, "Lumaro OS Update");
+    EXPECT_EQ(box.message, withoutElevator.WhyCannotElevate());
+    EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_WARNING);
+    PumpFor(300ms);
+
+    EXPECT_EQ(window->GetEngine(), engine);
+    EXPECT_EQ(log.StatusesSince(shown), Strings{});
+    EXPECT_TRUE(Button()->IsEnabled());
+    EXPECT_TRUE(LumaroHeld());
 }
 
 // The installer could not be written, or the user declined the administrator's password: nothing

@@ -51,6 +51,7 @@ private:
     class CPresentLauncher : public IInstallerLauncher {
     public:
         explicit CPresentLauncher(const CUpdaterTestApp& app) : m_app(app) {}
+        std::string WhyCannotElevate() const override { return m_app.launcher->WhyCannotElevate(); }
         std::filesystem::path CreatePrivateFolder() override
         {
             return m_app.launcher->CreatePrivateFolder();

@@ -32,12 +32,12 @@ inline std::vector<std::unique_ptr<USB::CEvent>> MakeSampleEvents(int id)
 
     auto busy = std::make_unique<CEvent>(EVT_USB_DEVICE_BUSY, NoSlot, id,
                                          "Device already opened by another application");
-    busy->SetSource(FakeStream());
+    busy->SetSource(FakeStream(), 1);
     events.push_back(std::move(busy));
 
     auto error = std::make_unique<CResultEvent>(EVT_USB_STREAM_ERROR, 3, id);
     error->SetResult({USBResultCode::PostMessageFailed, 1400});
-    error->SetSource(FakeStream());
+    error->SetSource(FakeStream(), 0xFFFFFFFFFFFFFFFF);
     events.push_back(std::move(error));
 
     auto data = std::make_unique<CIOEvent>(EVT_USB_STREAM_DATA, 19, id);
@@ -45,7 +45,7 @@ inline std::vector<std::unique_ptr<USB::CEvent>> MakeSampleEvents(int id)
     data->SetData(SampleBytes().data(), SampleBytes().size());
     data->SetTag(0x1122334455667788);
     data->SetSequence(2147483645);
-    data->SetSource(FakeStream());
+    data->SetSource(FakeStream(), 0x8000000000000001);
     events.push_back(std::move(data));
 
     return events;
@@ -61,6 +61,7 @@ inline void ExpectSameEvent(const USB::CEvent& original, const wxEvent& copy)
     EXPECT_EQ(event.GetId(), original.GetId());
     EXPECT_EQ(event.GetSlot(), original.GetSlot());
     EXPECT_EQ(event.GetSource(), original.GetSource());
+    EXPECT_EQ(event.GetSourceGeneration(), original.GetSourceGeneration());
     EXPECT_EQ(event.GetText(), original.GetText());
     if (const auto* result = dynamic_cast<const CResultEvent*>(&original)) {
         EXPECT_EQ(static_cast<const CResultEvent&>(copy).GetResult(), result->GetResult());

@@ -78,6 +78,24 @@ TEST_F(SimBusTest, ListsThePresentInterfacesOfAClassInPortOrder)
               (std::vector{bus.GetPath(again), secondPath}));
 }
 
+TEST_F(SimBusTest, ADevicePluggedBackIntoItsPortHasItsPathAgain)
+{
+    const uint32_t second =
+        bus.Plug(std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass);
+    const std::string secondPath = bus.GetPath(second);
+    bus.Unplug(port);
+    bus.Unplug(second);
+
+    ASSERT_TRUE(
+        bus.PlugInto(second, std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass));
+    EXPECT_EQ(bus.EnumerateInterfaces(Ids::kWinUsbInterfaceClass).paths, std::vector{secondPath});
+    EXPECT_FALSE(
+        bus.PlugInto(second, std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass))
+        << "the port is taken";
+    EXPECT_EQ(bus.Plug(std::make_shared<CSimEchoDevice>(), Ids::kWinUsbInterfaceClass), port)
+        << "the lower port is still free";
+}
+
 TEST_F(SimBusTest, EnumerationFailuresAreReportedOncePerClassOrInterface)
 {
     bus.FailEnumeration(Ids::kWinUsbInterfaceClass, EIO);

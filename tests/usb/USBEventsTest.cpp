@@ -36,6 +36,7 @@ TEST(USBEventDefaults, MatchAnUnfilledTransfer)
     EXPECT_EQ(event.GetTag(), 0u);
     EXPECT_EQ(event.GetSequence(), -1);
     EXPECT_EQ(event.GetSource(), nullptr);
+    EXPECT_EQ(event.GetSourceGeneration(), 0u);
     EXPECT_TRUE(event.GetText().empty());
 }
 

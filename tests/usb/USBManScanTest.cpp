@@ -77,6 +77,7 @@ TEST_F(ManagerTest, SlotsNeverMoveAndTheLowestFreedSlotIsTakenFirst)
                                                    {Kind::Arrived, 0, {}}}));
 }
 
+// Paths are stable per socket: the device comes back under the path it left with.
 TEST_F(ManagerTest, WithEverySlotTakenANewDeviceIsServedOnlyAfterItReturns)
 {
     std::vector<uint32_t> ports;
@@ -96,7 +97,7 @@ TEST_F(ManagerTest, WithEverySlotTakenANewDeviceIsServedOnlyAfterItReturns)
 
     bus.Unplug(late);
     ASSERT_TRUE(PumpUntilScanned());
-    Plug(Device("late"));
+    ASSERT_TRUE(bus.PlugInto(late, Device("late"), Ids::kWinUsbInterfaceClass));
     ASSERT_TRUE(PumpUntilReports(1));
     EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 5, {}}}));
     EXPECT_EQ(SerialIn(*manager, 5), "late");

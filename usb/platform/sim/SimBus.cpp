@@ -32,6 +32,25 @@ SimDetail::Port* FindLocked(CBusState& bus, uint32_t port)
     return found != bus.ports.end() ? found->second.get() : nullptr;
 }
 
+// A port for the device, not on the bus yet. The device is asked without the bus's lock.
+std::shared_ptr<SimDetail::Port> NewPort(const std::shared_ptr<ISimDevice>& device,
+                                         std::string_view interfaceClass)
+{
+    auto port = std::make_shared<SimDetail::Port>();
+    port->interfaceClass = ClassKey(interfaceClass);
+    port->pipes = device->GetPipes();
+    port->device = device;
+    return port;
+}
+
+// The path depends on the port's number alone, as a real system's path depends on the socket.
+void PutOnPortLocked(CBusState& bus, uint32_t number, const std::shared_ptr<SimDetail::Port>& port)
+{
+    port->number = number;
+    port->path = "sim/port" + std::to_string(number) + "/" + port->interfaceClass;
+    bus.ports.emplace(number, port);
+}
+
 class CSimMessageWindow final : public CQueuedMessageWindow {
 public:
     CSimMessageWindow(std::shared_ptr<CBusState> bus, IMessageSink& sink)
@@ -120,21 +139,30 @@ std::unique_ptr<IMessageWindow> CSimBus::CreateMessageWindow(IMessageSink& sink)
 
 uint32_t CSimBus::Plug(std::shared_ptr<ISimDevice> device, std::string_view interfaceClass)
 {
-    auto port = std::make_shared<SimDetail::Port>();
-    port->interfaceClass = ClassKey(interfaceClass);
-    port->pipes = device->GetPipes();
-    port->device = device;
+    const std::shared_ptr<SimDetail::Port> port = NewPort(device, interfaceClass);
     {
         const std::lock_guard guard(m_bus->lock);
         uint32_t number = 1;
         while (m_bus->ports.contains(number))
             ++number;
-        port->number = number;
-        port->path = "sim/port" + std::to_string(number) + "/" + port->interfaceClass;
-        m_bus->ports.emplace(number, port);
+        PutOnPortLocked(*m_bus, number, port);
     }
     device->OnPlugged(std::make_shared<CSimLink>(m_bus, port));
     return port->number;
+}
+
+bool CSimBus::PlugInto(uint32_t number, std::shared_ptr<ISimDevice> device,
+                       std::string_view interfaceClass)
+{
+    const std::shared_ptr<SimDetail::Port> port = NewPort(device, interfaceClass);
+    {
+        const std::lock_guard guard(m_bus->lock);
+        if (m_bus->ports.contains(number))
+            return false;
+        PutOnPortLocked(*m_bus, number, port);
+    }
+    device->OnPlugged(std::make_shared<CSimLink>(m_bus, port));
+    return true;
 }
 
 void CSimBus::Unplug(uint32_t port)

@@ -43,6 +43,11 @@ public:
     // Puts the device on the lowest free port (from 1), listed under the interface class once it
     // attaches (ISimDevice::OnPlugged). Returns the port.
     uint32_t Plug(std::shared_ptr<ISimDevice> device, std::string_view interfaceClass);
+    // Puts the device on that port, as a cable put back into the socket it came out of: its
+    // interface is listed under the path that the port gives. False, plugging nothing, when the
+    // port is taken.
+    bool PlugInto(uint32_t port, std::shared_ptr<ISimDevice> device,
+                  std::string_view interfaceClass);
     // Pulls the cable: the device leaves the bus and hears OnUnplugged; its port is free.
     void Unplug(uint32_t port);
     // The device leaves the bus and attaches again after the time off it.
