@@ -7,6 +7,7 @@
 #include "app/SleepInhibitor.h"
 #include "app/WindowRelay.h"
 #include "drivertools/DriverTools.h"
+#include "system/Sha256.h"
 #include "update/UpdateEngine.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
@@ -40,11 +41,14 @@ wxIMPLEMENT_DYNAMIC_CLASS(myXRCPanel, wxPanel);
 namespace {
 
 constexpr int kProgressRange = 100;
+// The status label's height, in lines of its text.
+constexpr int kStatusLines = 4;
 // The driver check runs once, this long after the window is built.
 constexpr int kStartupTimerId = 0;
 constexpr int kStartupDelayMs = 500;
-constexpr int kPackageResourceId = 101;
-constexpr char kPackageResourceType[] = "BIN";
+// The package's SHA-256 as the build computed it, in hex, under the package's id.
+constexpr char kPackageDigestType[] = "SHA256";
+constexpr std::size_t kSha256HexDigits = 64;
 constexpr char kNoPackage[] = "ERROR: No OS resource! Please contact Kelvra Keyboards.";
 
 wxIconBundle LoadAppIcon()
@@ -110,6 +114,11 @@ void CImageTransferFrame::FindControls(wxPanel* panel)
 {
     m_osText = XRCCTRL(*panel, "ID_OS_STATIC_TEXT", wxStaticText);
     m_statusText = XRCCTRL(*panel, "ID_STATIC_TEXT", wxStaticText);
+    if (m_statusText) {
+        // Room for the longest message, a failure with its cause, broken into lines.
+        const int width = m_statusText->GetSize().GetWidth();
+        m_statusText->SetMinSize({width, kStatusLines * m_statusText->GetCharHeight()});
+    }
     m_updateButton = XRCCTRL(*panel, "ID_UPDATE_BUTTON", wxButton);
     if (m_updateButton)
         m_updateButton->Disable();
@@ -148,12 +157,20 @@ void CImageTransferFrame::CreateUSBPort()
 
 void CImageTransferFrame::CreateEngine()
 {
+    const bool mapped = MapPackage();
+    if (mapped && !IsPackageIntact()) {
+        // Without an engine nothing is sent to the instrument and Update is never enabled: a
+        // damaged package must never reach the flash.
+        SetStatusText(CUpdateEngine::kPackageDamaged);
+        return;
+    }
     m_engine = std::make_unique<CUpdateEngine>(*this, *m_port, m_services.updateDone);
-    if (!MapPackage()) {
+    if (!mapped) {
         SetStatusText("ERROR: Unable to find OS resource.");
         SetStatusText(kNoPackage);
         return;
     }
+    m_engine->SetPackageDigest(m_packageDigest);
     if (m_engine->ValidatePackage(m_packageData, m_packageSize))
         SetStatusText(wxString::Format("Please connect your %s to the USB port.", kModelName));
     else
@@ -165,6 +182,12 @@ bool CImageTransferFrame::MapPackage()
     namespace Resources = Mirlo::Resources;
     m_packageData = nullptr;
     m_packageSize = 0;
+    m_packageDigest.clear();
+    const Resources::ResourceHandle seal =
+        Resources::FindResource(kPackageResourceId, kPackageDigestType);
+    if (const void* digest = Resources::LockResource(Resources::LoadResource(seal)))
+        m_packageDigest.assign(static_cast<const char*>(digest), Resources::SizeofResource(seal));
+
     const Resources::ResourceHandle resource =
         Resources::FindResource(kPackageResourceId, kPackageResourceType);
     const Resources::LoadedResource loaded = Resources::LoadResource(resource);
@@ -176,6 +199,13 @@ bool CImageTransferFrame::MapPackage()
     m_packageData = static_cast<const uint8_t*>(data);
     m_packageSize = static_cast<int>(size);
     return true;
+}
+
+bool CImageTransferFrame::IsPackageIntact() const
+{
+    return m_packageDigest.size() == kSha256HexDigits &&
+           Lumaro::Sha256Hex({m_packageData, static_cast<size_t>(m_packageSize)}) ==
+               m_packageDigest;
 }
 
 void CImageTransferFrame::DeleteUpdateMachinery()
@@ -205,8 +235,11 @@ void CImageTransferFrame::ShowMessage(const wxString& text)
 
 void CImageTransferFrame::SetStatusText(const wxString& text)
 {
-    if (m_statusText)
-        m_statusText->SetLabel(text);
+    if (!m_statusText)
+        return;
+    m_statusText->SetLabel(text);
+    // A message wider than the label breaks into lines at its spaces instead of being cut off.
+    m_statusText->Wrap(m_statusText->GetClientSize().GetWidth());
 }
 
 void CImageTransferFrame::SetOSText(const wxString& text)
@@ -293,7 +326,8 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
     }
     m_updateButton->Disable();
     AllowSystemSleep(false);
-    // A refusal has shown its reason; the engine enables the button again when it may.
+    // A refusal has shown its reason; the engine enables the button again when it may. Only the
+    // engine enables the button, so there is one.
     m_engine->StartUpdate(m_packageData, m_packageSize);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CUpdateEngine;
 class CWindowRelay;
@@ -41,6 +42,10 @@ class CFactory;
 // lets go of the instrument while the installer runs and is built anew after it.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
+    // The carried package among the executable's resources.
+    static constexpr int kPackageResourceId = 101;
+    static constexpr char kPackageResourceType[] = "BIN";
+
     CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size,
                         const FrameServices& services);
     ~CImageTransferFrame() override;
@@ -59,6 +64,9 @@ public:
     // Whenever the engine is busy: from the press of Update to the update's end, either way, and
     // while it reads the versions of an instrument that has just connected.
     bool IsUpdateInProgress() const;
+    // Whether the window has its update engine: it has none once it has found the carried package
+    // damaged, and so never updates.
+    bool CanUpdate() const { return m_engine != nullptr; }
 
     // The colour of a build label drawn straight on a panel of the given colour: a darker shade
     // of it (80 less red, 16 less green and blue, each channel wrapping).
@@ -79,8 +87,11 @@ private:
     void CreateEngine();
     // The engine, the port and the factory, in that order.
     void DeleteUpdateMachinery();
-    // Points the package at the executable's resource; false when it has none.
+    // Points the package at the executable's resource, with the digest that the build sealed it
+    // with; false when it has no package.
     bool MapPackage();
+    // Whether the mapped package has the sealed digest: the bytes the program was built with.
+    bool IsPackageIntact() const;
 
     // Writes the carried driver installer, runs it with administrator rights and waits for it.
     void RunDriverInstaller(const wxString& version);
@@ -109,6 +120,7 @@ private:
     // The package in the executable's resources: mapped, never copied or owned.
     const uint8_t* m_packageData = nullptr;
     int m_packageSize = 0;
+    std::string m_packageDigest;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -41,8 +41,9 @@ uint32_t SizeofResource(ResourceHandle resource)
 
 CRegistration::CRegistration(std::initializer_list<Blob> blobs) : m_blobs(blobs)
 {
+    // In front: a later registration stands in for the executable's own blobs while it lasts.
     for (const Blob& blob : m_blobs)
-        Registered().push_back(&blob);
+        Registered().push_front(&blob);
 }
 
 CRegistration::~CRegistration()

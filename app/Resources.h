@@ -9,7 +9,9 @@
 // Linux executables carry no resource section, so the build links each blob into the executable
 // (app/EmbedResources.cmake) and registers it here at start-up under its type and id.
 //
-// Registration happens during static initialisation; lookups happen on the GUI thread afterwards.
+// Registration happens during static initialisation, or on the GUI thread before the window is
+// made (a registration made later stands in for an earlier one of the same type and id while it
+// lasts); lookups happen on the GUI thread.
 namespace Mirlo::Resources {
 
 // One blob as the linker placed it.

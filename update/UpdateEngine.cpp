@@ -2,6 +2,7 @@
 
 #include "package/BinFile.h"
 #include "package/CabFile.h"
+#include "system/Sha256.h"
 #include "update/ITProtocol.h"
 #include "update/Identity.h"
 #include "update/Transmit.h"
@@ -340,6 +341,13 @@ void CUpdateEngine::StartTransfer(const CRpyProtocol& reply)
     m_itVersion = reply.version[kITProtocol];
     m_displaySupported =
         reply.present[kUIProtocol] && reply.version[kUIProtocol] == kDisplayVersion;
+
+    const std::span<const uint8_t> package(
+        m_packageData, m_packageSize > 0 ? static_cast<size_t>(m_packageSize) : 0);
+    if (!m_packageDigest.empty() && Lumaro::Sha256Hex(package) != m_packageDigest) {
+        Fail(kPackageDamaged);
+        return;
+    }
 
     m_state = kStartTransfer;
     m_rebootAttempts = 0;

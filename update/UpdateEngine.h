@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CITProtocol;
@@ -61,9 +63,17 @@ public:
     CUpdateEngine(const CUpdateEngine&) = delete;
     CUpdateEngine& operator=(const CUpdateEngine&) = delete;
 
+    // What the user is told of a carried package that is not the one the program was built with.
+    static constexpr char kPackageDamaged[] =
+        "ERROR: The OS resource is damaged! Please contact Kelvra Keyboards.";
+
     // Checks the package that the program carries and shows the OS version it holds. On a
     // refusal the status line and the message say why.
     bool ValidatePackage(const uint8_t* data, int size);
+    // The SHA-256 (hex) that the package of an update must have when it is handed to the
+    // image-transfer client, right before anything is erased; an update whose package differs
+    // fails there. None: not checked.
+    void SetPackageDigest(std::string sha256Hex) { m_packageDigest = std::move(sha256Hex); }
     // Starts an update with the whole package; refuses (and says why) unless idle, connected
     // and the package's container header is valid. The package must outlive the update.
     bool StartUpdate(const uint8_t* data, int size);
@@ -142,6 +152,7 @@ private:
     int m_expectedBuild = kUnknown;
     const uint8_t* m_packageData = nullptr;
     int m_packageSize = 0;
+    std::string m_packageDigest;
     std::vector<uint8_t> m_txBuffer;
     int m_rebootAttempts = 0;
     uint32_t m_itVersion = 1;

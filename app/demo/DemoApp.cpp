@@ -2,7 +2,9 @@
 
 #include "app/demo/UnattendedRun.h"
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options)) {}
 
@@ -12,9 +14,25 @@ bool CDemoApp::OnInit()
 {
     if (m_options.unattended)
         CUnattendedRun::ArmTimeLimit(m_options.timeLimitSeconds);
+    if (!m_options.packageFile.empty() && !UsePackageFile(m_options.packageFile))
+        return false;
     m_bench = std::make_unique<CDemoBench>(*DemoLumaro(m_options.scenario, m_options.timing));
     m_drivers = std::make_unique<CDemoDriverStore>(true);
     return CImageTransferApp::OnInit();
+}
+
+bool CDemoApp::UsePackageFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "demo: cannot read the package " << path << std::endl;
+        return false;
+    }
+    m_package.assign(std::istreambuf_iterator<char>(file), {});
+    m_packageRegistration.emplace(std::initializer_list<Mirlo::Resources::Blob>{
+        {CImageTransferFrame::kPackageResourceType, CImageTransferFrame::kPackageResourceId,
+         m_package.data(), m_package.data() + m_package.size()}});
+    return true;
 }
 
 int CDemoApp::OnRun()

@@ -6,7 +6,13 @@
 #include "app/demo/DemoOptions.h"
 #include "app/demo/WatchedFrame.h"
 
+#include "app/Resources.h"
+
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class CUnattendedRun;
 
@@ -32,6 +38,9 @@ protected:
     CImageTransferFrame* CreateMainWindow(const wxString& title) override;
 
 private:
+    // Puts the package in the file in the place of the carried one; false, after saying why,
+    // when it cannot be read.
+    bool UsePackageFile(const std::string& path);
     void OnStatusText(const wxString& text) override;
     void OnProgress(int value) override;
 
@@ -39,4 +48,6 @@ private:
     std::unique_ptr<CDemoBench> m_bench;
     std::unique_ptr<CDemoDriverStore> m_drivers;
     std::unique_ptr<CUnattendedRun> m_run;
+    std::vector<uint8_t> m_package;
+    std::optional<Mirlo::Resources::CRegistration> m_packageRegistration;
 };

@@ -93,6 +93,10 @@ DemoCommandLine ParseDemoCommandLine(std::span<const char* const> arguments)
             if (!value || value->empty())
                 return refuse("--transfer-screenshot takes a file name");
             options.transferScreenshot = *value;
+        } else if (line.Take("--package", value)) {
+            if (!value || value->empty())
+                return refuse("--package takes a file name");
+            options.packageFile = *value;
         } else if (line.Take("--time-limit", value)) {
             const std::optional<int> seconds = value ? ParseSeconds(*value) : std::nullopt;
             if (!seconds)
@@ -122,6 +126,8 @@ OS 1.60 build 2900. Every text of the window's status line is printed as it appe
   --transfer-screenshot FILE
                         unattended: also a screenshot halfway through the transfer
   --time-limit SECONDS  unattended: the longest the run may take (default: 120)
+  --package FILE        update with the firmware package in FILE instead of the one the program
+                        carries; the program refuses any package but the one it was built with
   --help                this text
 
 Scenarios:

@@ -21,6 +21,8 @@ struct DemoOptions {
     // Unattended: also the window halfway through the transfer; none when empty.
     std::string transferScreenshot;
     int timeLimitSeconds = 120;  // unattended: the run ends by then, whatever happens
+    // A firmware package file that stands in for the carried one; none when empty.
+    std::string packageFile;
 };
 
 // The command line read: the options, or that help was asked for, or why it is refused.

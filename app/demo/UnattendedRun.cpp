@@ -97,7 +97,10 @@ void CUnattendedRun::OnTick(wxTimerEvent&)
     const auto elapsed = Clock::now() - m_since;
     switch (m_step) {
     case Step::WaitForButton:
-        if (button->IsEnabled() && m_frame->IsShownOnScreen() && Click()) {
+        if (!m_frame->CanUpdate()) {
+            Narrate("the window will not update");
+            GoTo(Step::Settling);
+        } else if (button->IsEnabled() && m_frame->IsShownOnScreen() && Click()) {
             Narrate("pressing Update");
             GoTo(Step::Pressing);
         }

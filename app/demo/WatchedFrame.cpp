@@ -34,7 +34,12 @@ void CWatchedFrame::SetOSText(const wxString& text)
 wxString CWatchedFrame::GetStatusText() const
 {
     const auto* status = dynamic_cast<wxStaticText*>(FindWindow(XRCID("ID_STATIC_TEXT")));
-    return status != nullptr ? status->GetLabel() : wxString();
+    if (status == nullptr)
+        return {};
+    // The label breaks a long text into lines at its spaces.
+    wxString text = status->GetLabel();
+    text.Replace("\n", " ");
+    return text;
 }
 
 wxButton* CWatchedFrame::GetUpdateButton() const

@@ -2,8 +2,10 @@
 #include "app/ImageTransferFrame.h"
 #include "tests/app/Gui.h"
 #include "tests/support/FakeLogindBus.h"
+#include "usb/USBResult.h"
 
 #include <gtest/gtest.h>
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -162,6 +164,40 @@ TEST_F(MainWindow, ShowsWhatTheUpdateReports)
     progress.EnableUpdate(false);
     EXPECT_FALSE(Button()->IsEnabled());
     EXPECT_EQ(Button()->GetLabel(), "Update");
+}
+
+// Every message reads whole, however long: the longest that the engine, the transfer and the USB
+// layer give break into lines that the label shows in full.
+TEST_F(MainWindow, ShowsEveryStatusTextWhole)
+{
+    const std::string usbCause = Mirlo::USB::GetResultText(
+        {Mirlo::USB::USBResultCode::OpenFailed, 13,
+         "The instrument's access rule is missing: install 70-lumaro-update.rules into "
+         "/etc/udev/rules.d (or run 'cmake --install'), then plug the instrument in again."});
+    const std::string texts[] = {
+        "ERROR: Update seems to have failed. Lumaro has version 65535, build 65535",
+        "ERROR: Update seems to have failed. Lumaro has version 166, build 2935",
+        "ERROR: Synth is still not in update mode after reboot.",
+        "ERROR: Messages to the instrument are too small to carry data.",
+        "ERROR: OS BinFile seems broken. Checksum does not match.",
+        "Error: File is too big! Memory is only 18446744073709551615 KB.",
+        "Unexpected CRpyVersionSpec message. State seems broken (18).",
+        "ERROR: The OS resource is damaged! Please contact Kelvra Keyboards.",
+        "CtrlProtocol::OnError 4294967295 (Unregistered protocol)",
+        "CITProtocol::OnError 4294967295 (" + usbCause + ")",
+        usbCause,
+    };
+    auto* status = Find<wxStaticText>("ID_STATIC_TEXT");
+    const wxSize shown = status->GetClientSize();
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        m_window->SetStatusText(text);
+        const wxArrayString lines = wxSplit(status->GetLabel(), '\n', '\0');
+        EXPECT_EQ(wxJoin(lines, ' ', '\0'), text);
+        EXPECT_LE(static_cast<int>(lines.size()) * status->GetCharHeight(), shown.GetHeight());
+        for (const wxString& line : lines)
+            EXPECT_LE(status->GetTextExtent(line).GetWidth(), shown.GetWidth()) << line;
+    }
 }
 
 TEST_F(MainWindow, KeepsTheComputerAwakeFromUpdateUntilDone)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -118,4 +120,35 @@ TEST(Demo, ExitsWithTheOutcome)
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), c.lastLine);
     }
+}
+
+// Any byte of the package changed, wherever it is, and the demo refuses to update with it: the
+// window says so and never sends the update. An exact copy updates as the carried package does.
+TEST(Demo, UpdatesWithNoPackageButTheSealedOne)
+{
+    std::ifstream carried(LUMARO_OS_PACKAGE, std::ios::binary);
+    const std::vector<char> package(std::istreambuf_iterator<char>(carried), {});
+    ASSERT_FALSE(package.empty());
+    const std::filesystem::path file = Artifact("package-under-test.bin");
+    const std::filesystem::path shot = Artifact("demo-package.png");
+    const auto runWith = [&](const std::vector<char>& bytes) {
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return RunDemo("--unattended --timing instant --screenshot " + shot.string() +
+                       " --package " + file.string());
+    };
+
+    for (const size_t at : {size_t{0}, package.size() / 2, package.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::vector<char> damaged = package;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        const DemoRun run = runWith(damaged);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.lines, std::vector<std::string>{
+                                 "ERROR: The OS resource is damaged! Please contact Kelvra "
+                                 "Keyboards."});
+    }
+    const DemoRun intact = runWith(package);
+    EXPECT_EQ(intact.exitCode, 0);
+    EXPECT_EQ(intact.lines.empty() ? "" : intact.lines.back(), "Update completed successfully.");
+    EXPECT_EQ(RunDemo("--package " + (file.string() + ".missing")).exitCode, 255);
 }

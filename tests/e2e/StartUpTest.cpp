@@ -28,6 +28,32 @@ TEST_F(UpdaterTest, WithoutThePackageSaysSoAndRefusesTheUpdate)
     EXPECT_EQ(Reboots(), 0u);
 }
 
+// A package that is not the one the program was built with, by a single byte anywhere, is never
+// sent: the window says it is damaged, shows no OS version of it, and leaves the Lumaro alone.
+TEST_F(UpdaterTest, WithADamagedPackageSaysSoAndNeverUpdates)
+{
+    const std::vector<uint8_t>& carried = CarriedPackage();
+    const size_t positions[] = {0, carried.size() / 3, carried.size() - 1};
+    // Each outlives the window that carries it.
+    std::vector<std::vector<uint8_t>> packages(std::size(positions), carried);
+    for (size_t i = 0; i < std::size(positions); ++i) {
+        const size_t at = positions[i];
+        SCOPED_TRACE(at);
+        std::vector<uint8_t>& damaged = packages[i];
+        damaged[at] ^= 0x80;
+        log.statuses.clear();
+        StartCarrying("normal", damaged);
+        EXPECT_EQ(log.statuses,
+                  Strings{"ERROR: The OS resource is damaged! Please contact Kelvra Keyboards."});
+        PumpFor(1500ms);
+        EXPECT_EQ(log.statuses.size(), 1u);
+        EXPECT_EQ(OSLabel(), "v6.66");
+        EXPECT_FALSE(Button()->IsEnabled());
+        EXPECT_EQ(Reboots(), 0u);
+        EXPECT_EQ(InstalledOs(), (Sim::FirmwareVersion{160, 2900}));
+    }
+}
+
 // Another application holds the instrument: the user is warned once for each time the port finds
 // it so, not at each of the port's retries; once it is free and plugged in again, it connects.
 TEST_F(UpdaterTest, WarnsOncePerRefusalWhileAnotherApplicationHoldsTheLumaro)

@@ -11,10 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
-
-// The package that the build makes for the executables to carry.
-const std::vector<uint8_t>& CarriedPackage()
+const std::vector<uint8_t>& UpdaterTest::CarriedPackage()
 {
     static const std::vector<uint8_t> package = [] {
         std::ifstream file(LUMARO_OS_PACKAGE, std::ios::binary);
@@ -22,8 +19,6 @@ const std::vector<uint8_t>& CarriedPackage()
     }();
     return package;
 }
-
-}  // namespace
 
 void CWindowLog::OnStatusText(const wxString& text)
 {
@@ -62,14 +57,18 @@ UpdaterTest::~UpdaterTest()
 
 void UpdaterTest::Start(const std::string& scenario, bool carriesPackage)
 {
+    ASSERT_FALSE(CarriedPackage().empty()) << LUMARO_OS_PACKAGE;
+    StartCarrying(scenario, carriesPackage ? CarriedPackage() : std::span<const uint8_t>());
+}
+
+void UpdaterTest::StartCarrying(const std::string& scenario, std::span<const uint8_t> carried)
+{
     Close();
     package.reset();
-    if (carriesPackage) {
-        const std::vector<uint8_t>& bytes = CarriedPackage();
-        ASSERT_FALSE(bytes.empty()) << LUMARO_OS_PACKAGE;
+    if (!carried.empty())
         package.emplace(std::initializer_list<Mirlo::Resources::Blob>{
-            {"BIN", 101, bytes.data(), bytes.data() + bytes.size()}});
-    }
+            {CImageTransferFrame::kPackageResourceType, CImageTransferFrame::kPackageResourceId,
+             carried.data(), carried.data() + carried.size()}});
     bench = std::make_unique<CDemoBench>(*DemoLumaro(scenario, timing));
     if (!drivers)
         drivers.emplace(true);

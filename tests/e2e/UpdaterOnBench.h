@@ -9,6 +9,8 @@
 #include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <gtest/gtest.h>
+#include <span>
+#include <vector>
 #include <wx/eventfilter.h>
 #include <wx/weakref.h>
 
@@ -68,6 +70,11 @@ protected:
     // carried USB driver unless drivers was set before; without the package, it carries no "BIN"
     // 101.
     void Start(const std::string& scenario = "normal", bool carriesPackage = true);
+    // The same, carrying those bytes as the package (none: no package), which must outlive the
+    // window.
+    void StartCarrying(const std::string& scenario, std::span<const uint8_t> carried);
+    // The package that the build makes for the executables to carry.
+    static const std::vector<uint8_t>& CarriedPackage();
     // The program is started again, on the same bus.
     void StartAgain();
     // The window is asked to close (as by its close box); true when it is gone within the time.

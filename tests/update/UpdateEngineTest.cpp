@@ -1,4 +1,6 @@
 #include "protocol/ctrl/CtrlBase.h"
+#include "protocol/it/ITBase.h"
+#include "system/Sha256.h"
 #include "tests/support/Frames.h"
 #include "tests/update/UpdateFixture.h"
 #include "tools/builder/Damage.h"
@@ -125,6 +127,27 @@ TEST_F(UpdateEngineTest, RefusesAnUpdateItCannotStart)
     EXPECT_EQ(engine->GetState(), CUpdateEngine::kQueryOSVersion);
     EXPECT_TRUE(PumpEventsUntil([&] { return progress.updateEnabled == true; }));
     EXPECT_EQ(progress.status, "Your current OS is v1.60.");
+}
+
+// The package is proven to be the sealed one once more right before anything is erased: one that
+// is not fails there, with the instrument in its update firmware and nothing erased.
+TEST_F(UpdateEngineTest, HandsOnlyTheSealedPackageToTheTransfer)
+{
+    constexpr uint32_t kIT = Kesta::Protocol::IT::CITBase::kProtocolId;
+    constexpr uint32_t kReqErase = 8;
+    Connect();
+    engine->SetPackageDigest(std::string(64, '0'));
+    Update();
+    EXPECT_EQ(engine->GetState(), CUpdateEngine::kFailed);
+    EXPECT_EQ(progress.status, CUpdateEngine::kPackageDamaged);
+    EXPECT_TRUE(Received(kIT, kReqErase).empty());
+    EXPECT_EQ(RebootsAsked(), std::vector<uint8_t>{4});
+    Disconnect();
+
+    Connect();
+    engine->SetPackageDigest(Lumaro::Sha256Hex(*package));
+    Update();
+    EXPECT_EQ(progress.status, "Update completed successfully.");
 }
 
 // A component that the instrument cannot report is shown as "n/a" and said so on the status

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace Lumaro {
+
+// The SHA-256 digest of the bytes, as 64 lower-case hex digits, computed by the system's hash
+// service or a well-kept library of it (one implementation per system), never by code of ours.
+std::string Sha256Hex(std::span<const uint8_t> bytes);
+
+}  // namespace Lumaro
