@@ -100,6 +100,9 @@ constexpr std::array kScenarios = {
     NamedScenario{"busy",
                   "held by another application: it cannot be opened",
                   {.heldByAnotherApplication = true}},
+    NamedScenario{"message-size-65535",
+                  "says it takes messages of up to 65,535 bytes (vendor request 8)",
+                  {.maxMessageSize = 65'535}},
 };
 
 }  // namespace

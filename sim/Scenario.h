@@ -72,6 +72,9 @@ struct Scenario {
     std::optional<uint8_t> unknownComponent = std::nullopt;
     // On the bus, but another application has it open: nobody else can.
     bool heldByAnotherApplication = false;
+    // What vendor request 8 answers instead of kMaxMessageSize: the largest frame that the
+    // instrument says it takes.
+    std::optional<uint32_t> maxMessageSize = std::nullopt;
 };
 
 struct NamedScenario {

@@ -97,6 +97,21 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
     EXPECT_FALSE(std::equal(image.GetData(), image.GetData() + bytes, transfer.GetData()));
 }
 
+// Lumaros that stretch the messages are updated: one that says it takes messages of up to 65,535
+// bytes. The time limit lies well below the reply time-out, so that no wait for a reply can hide
+// in the run.
+TEST(Demo, UpdatesLumarosThatStretchTheMessages)
+{
+    const std::filesystem::path shot = Artifact("demo-stretched.png");
+    for (const char* scenario : {"message-size-65535"}) {
+        SCOPED_TRACE(scenario);
+        const DemoRun run = RunDemo("--unattended --timing instant --time-limit 40 --screenshot " +
+                                    shot.string() + " --scenario " + scenario);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), "Update completed successfully.");
+    }
+}
+
 TEST(Demo, ExitsWithTheOutcome)
 {
     struct Case {

@@ -45,6 +45,23 @@ TEST_F(UpdaterTest, UpdatesTheLumaroFromConnectionToDone)
     EXPECT_TRUE(PumpUntil([&] { return !window; }));
 }
 
+// Lumaros that the update must not stumble over: one that says it takes messages of up to 65,535
+// bytes, more than the computer's USB transport writes at once. Each update ends well within the
+// reply time-out.
+TEST_F(UpdaterTest, UpdatesLumarosThatStretchTheMessages)
+{
+    CModalAnswers noQuestions;
+    for (const char* scenario : {"message-size-65535"}) {
+        SCOPED_TRACE(scenario);
+        Start(scenario);
+        PressUpdate();
+        ASSERT_TRUE(PumpUntil([&] { return !window->IsUpdateInProgress(); }, 30s));
+        EXPECT_EQ(log.StatusesSince(log.statuses.size() - kUpdateRoad.size()), kUpdateRoad);
+        EXPECT_EQ(Button()->GetLabel(), "Done");
+        EXPECT_EQ(InstalledOs(), kCarriedOs);
+    }
+}
+
 // Each fault ends the update with its own message; the window keeps its button disabled and the
 // instrument keeps the OS it had.
 TEST_F(UpdaterTest, EndsAnUpdateThatTheLumaroFailsWithItsMessage)

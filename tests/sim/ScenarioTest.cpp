@@ -81,6 +81,7 @@ const Row kRows[] = {
      {{kIT, IT::CReqXfrData::kId, 6}}},
     {"bad-length", {Why::PortError, kIT, IT::CQryInfo::kId, Kesta::Port::kPortBufferSizeError}},
     {"busy", {Why::NeverOpened}},
+    {"message-size-65535", {}, {166, 2934}},
 };
 
 // Test names and failure messages show the scenario.
@@ -189,6 +190,14 @@ TEST(SimScenarioEffectsTest, DisplayShowsWhatItOffers)
         EXPECT_EQ(display.lastText, c.lastText);
         EXPECT_EQ(display.lastProgress, c.offered ? std::optional<uint8_t>(100) : std::nullopt);
     }
+}
+
+TEST(SimScenarioEffectsTest, LargeMessageSizeIsWhatVendorRequestEightAnswers)
+{
+    CScriptedHost host(ConfigOf("message-size-65535"));
+    ASSERT_EQ(host.Connect(), Outcome{});
+    EXPECT_EQ(host.port.GetDeviceInfo().maxMessageSize, 65'535u);
+    EXPECT_EQ(host.port.GetMaxMessageSize(), 65'535u);
 }
 
 TEST(SimScenarioEffectsTest, MemoryDescriptionCarriesExtraFieldsFromVersionThree)

@@ -266,8 +266,8 @@ Outcome CScriptedHost::Transfer(std::span<const uint8_t> image, std::optional<ui
     if (const Outcome begun = Acknowledge(*it, begin, IT::CAckXfrBegin::kId); !begun.Ok())
         return begun;
 
-    // The largest block whose frame fits the instrument's message size.
-    const uint32_t blockSize = port.GetMaxMessageSize() - 22;
+    // The largest block whose frame fits the instrument's message size and the host's buffer.
+    const uint32_t blockSize = std::min(port.GetMaxMessageSize(), it->GetTransmitSize()) - 22;
     uint16_t sum = 0;
     for (uint32_t sent = 0; sent < size;) {
         IT::CReqXfrData data(*it);

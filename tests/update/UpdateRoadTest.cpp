@@ -110,6 +110,23 @@ TEST_F(UpdateRoadTest, ReportsTheProgressOfEachStepOnTheWindowAndTheDisplay)
     EXPECT_EQ(app.UpdatesDone(), 3);
 }
 
+// An instrument that says it takes frames of up to 65,535 bytes gets frames that the port's
+// transport can write, and is updated.
+TEST_F(UpdateRoadTest, SendsFramesThatThePortCanWriteWhateverTheInstrumentTakes)
+{
+    port.SetLargestFrame(49152);
+    Connect(WithScenario("message-size-65535"));
+    ASSERT_EQ(port.GetMaxMessageSize(), 65535u);
+    Update();
+
+    EXPECT_EQ(progress.status, "Update completed successfully.");
+    EXPECT_EQ(app.UpdatesDone(), 1);
+    const std::vector<uint32_t> blocks = BlocksReceived();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(*std::max_element(blocks.begin(), blocks.end()), 49130u);
+    EXPECT_EQ(FlashHead(), *package);
+}
+
 // Every way an update can end early against the instrument: the text the user is left with,
 // the engine failed and no longer busy, nothing left waiting, and one unplug enough to return
 // to idle without a word.
