@@ -13,6 +13,9 @@ enum class DisplayKind : uint8_t {
     WithText,     // a text line and a progress bar
     WithoutText,  // a progress bar only
     Silent,       // the UI protocol is offered but never answers
+    // A text line, a progress bar and eight lamps: its info reply says 10 elements and carries
+    // the first 8, all that the message holds.
+    TenElements,
 };
 
 // One request of the host: the occurrence-th frame (counted from 0 since the instrument was made)

@@ -98,12 +98,12 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
 }
 
 // Lumaros that stretch the messages are updated: one that says it takes messages of up to 65,535
-// bytes. The time limit lies well below the reply time-out, so that no wait for a reply can hide
-// in the run.
+// bytes, and one whose display has 10 elements. The time limit lies well below the reply
+// time-out, so that no wait for a reply can hide in the run.
 TEST(Demo, UpdatesLumarosThatStretchTheMessages)
 {
     const std::filesystem::path shot = Artifact("demo-stretched.png");
-    for (const char* scenario : {"message-size-65535"}) {
+    for (const char* scenario : {"message-size-65535", "display-ten-elements"}) {
         SCOPED_TRACE(scenario);
         const DemoRun run = RunDemo("--unattended --timing instant --time-limit 40 --screenshot " +
                                     shot.string() + " --scenario " + scenario);

@@ -46,12 +46,13 @@ TEST_F(UpdaterTest, UpdatesTheLumaroFromConnectionToDone)
 }
 
 // Lumaros that the update must not stumble over: one that says it takes messages of up to 65,535
-// bytes, more than the computer's USB transport writes at once. Each update ends well within the
-// reply time-out.
+// bytes, more than the computer's USB transport writes at once; one whose display has 10
+// elements, which its info reply counts while carrying the 8 that the message holds. Each update
+// ends well within the reply time-out, and the display is used to its end.
 TEST_F(UpdaterTest, UpdatesLumarosThatStretchTheMessages)
 {
     CModalAnswers noQuestions;
-    for (const char* scenario : {"message-size-65535"}) {
+    for (const char* scenario : {"message-size-65535", "display-ten-elements"}) {
         SCOPED_TRACE(scenario);
         Start(scenario);
         PressUpdate();
@@ -59,6 +60,7 @@ TEST_F(UpdaterTest, UpdatesLumarosThatStretchTheMessages)
         EXPECT_EQ(log.StatusesSince(log.statuses.size() - kUpdateRoad.size()), kUpdateRoad);
         EXPECT_EQ(Button()->GetLabel(), "Done");
         EXPECT_EQ(InstalledOs(), kCarriedOs);
+        EXPECT_TRUE(DisplayEnded());
     }
 }
 

@@ -50,6 +50,7 @@ const Row kRows[] = {
     {"no-display", {}, {166, 2934}},
     {"display-no-text", {}, {166, 2934}},
     {"display-silent", {Why::NoReply, kUI, UI::CQryInfo::kId}},
+    {"display-ten-elements", {}, {166, 2934}},
     {"no-reply-version-spec", {Why::NoReply, kCtrl, Ctrl::CQryVersionSpec::kId}},
     {"no-reply-version", {Why::NoReply, kCtrl, Ctrl::CQryVersion::kId}},
     {"no-reply-protocol", {Why::NoReply, kCtrl, Ctrl::CQryProtocol::kId}},
@@ -190,6 +191,21 @@ TEST(SimScenarioEffectsTest, DisplayShowsWhatItOffers)
         EXPECT_EQ(display.lastText, c.lastText);
         EXPECT_EQ(display.lastProgress, c.offered ? std::optional<uint8_t>(100) : std::nullopt);
     }
+}
+
+// Ten elements: the info reply says so and carries the first 8, all that the message holds.
+TEST(SimScenarioEffectsTest, DisplayOfTenElementsSendsItsCountWithEightElements)
+{
+    CScriptedHost host(ConfigOf("display-ten-elements"));
+    ASSERT_EQ(host.PrepareTransfer(), Outcome{});
+    EXPECT_TRUE(host.displayHasText);
+    const auto replies = Replies(host.instrument, kUI, UI::CRpyInfo::kId);
+    ASSERT_EQ(replies.size(), 1u);
+    const std::vector<uint8_t> lamp = {2, 1, 1};
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 10, 0, 2, 32, 1, 2, 100};
+    for (int i = 0; i < 6; ++i)
+        expected.insert(expected.end(), lamp.begin(), lamp.end());
+    EXPECT_EQ(replies[0], expected);
 }
 
 TEST(SimScenarioEffectsTest, LargeMessageSizeIsWhatVendorRequestEightAnswers)

@@ -206,7 +206,9 @@ Outcome CScriptedHost::EnterUpdateMode()
     if (!elements.outcome.Ok())
         return elements.outcome;
     constexpr size_t kFirstElement = 5;  // after u32 result, u8 count
-    for (size_t element = 0; element < elements.body[4]; ++element)
+    // The count may be larger than the elements that the reply carries: at most 8 are there.
+    const size_t count = std::min<size_t>(elements.body[4], UI::kMaxDisplayElements);
+    for (size_t element = 0; element < count; ++element)
         displayHasText = displayHasText || elements.body[kFirstElement + 3 * element] == 0;
     UI::CReqBegin begin(*ui);
     return Acknowledge(*ui, begin, UI::CAckBegin::kId);

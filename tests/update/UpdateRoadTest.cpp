@@ -127,6 +127,24 @@ TEST_F(UpdateRoadTest, SendsFramesThatThePortCanWriteWhateverTheInstrumentTakes)
     EXPECT_EQ(FlashHead(), *package);
 }
 
+// A display of 10 elements says so in its info reply, which carries the first 8 of them: the
+// update shows its texts and progress on it.
+TEST_F(UpdateRoadTest, UpdatesWithADisplayOfTenElements)
+{
+    Connect(WithScenario("display-ten-elements"));
+    progress.messages.clear();
+    Update();
+
+    EXPECT_EQ(progress.messages, kRoadMessages);
+    EXPECT_EQ(app.UpdatesDone(), 1);
+    const std::vector<std::string> shown = DisplayReceived();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), "text:Erasing...");
+    EXPECT_EQ(shown.back(), "progress:100");
+    EXPECT_TRUE(Instrument().GetDisplay().ended);
+    EXPECT_EQ(FlashHead(), *package);
+}
+
 // Every way an update can end early against the instrument: the text the user is left with,
 // the engine failed and no longer busy, nothing left waiting, and one unplug enough to return
 // to idle without a word.
