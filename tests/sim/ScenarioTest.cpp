@@ -59,6 +59,8 @@ const Row kRows[] = {
     {"no-reply-xfr-begin", {Why::NoReply, kIT, IT::CReqXfrBegin::kId}},
     {"no-reply-xfr-data", {Why::NoReply, kIT, IT::CReqXfrData::kId}},
     {"no-reply-xfr-end", {Why::NoReply, kIT, IT::CReqXfrEnd::kId}},
+    {"no-reply-display-begin", {Why::NoReply, kUI, UI::CReqBegin::kId}},
+    {"no-reply-display-end", {Why::NoReply, kUI, UI::CReqEnd::kId}},
     {"erase-fails", {Why::Refused, kIT, IT::CReqErase::kId, 7}, {}, {{kIT, IT::CReqErase::kId, 4}}},
     {"xfr-begin-refused", {Why::Refused, kIT, IT::CReqXfrBegin::kId, Sim::kResultRefused}},
     {"xfr-data-refused",

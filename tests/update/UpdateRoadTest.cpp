@@ -145,6 +145,33 @@ TEST_F(UpdateRoadTest, UpdatesWithADisplayOfTenElements)
     EXPECT_EQ(FlashHead(), *package);
 }
 
+// The display is optional: one that leaves its info query, its begin or its end unanswered holds
+// the update up for the reply time-out only, after which it goes on without the display. The
+// test fires the time-out rather than wait a minute for it.
+TEST_F(UpdateRoadTest, UpdatesWithoutADisplayThatLeavesARequestUnanswered)
+{
+    for (const char* scenario :
+         {"display-silent", "no-reply-display-begin", "no-reply-display-end"}) {
+        SCOPED_TRACE(scenario);
+        progress = {};
+        Connect(WithScenario(scenario));
+        Update();
+        CITProtocol* client = engine->GetTransferClient();
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(client->IsRunning());
+        EXPECT_TRUE(engine->IsBusy());
+
+        EXPECT_TRUE(FireTimer(*client));
+        Run();
+        EXPECT_EQ(progress.messages, kRoadMessages);
+        EXPECT_EQ(engine->GetState(), CUpdateEngine::kIdle);
+        EXPECT_EQ(Instrument().GetInstalledOs(), (Sim::FirmwareVersion{166, 2934}));
+        EXPECT_EQ(FlashHead(), *package);
+        Disconnect();
+    }
+    EXPECT_EQ(app.UpdatesDone(), 3);
+}
+
 // Every way an update can end early against the instrument: the text the user is left with,
 // the engine failed and no longer busy, nothing left waiting, and one unplug enough to return
 // to idle without a word.
@@ -228,7 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
                    kTimeout},
         FailureRow{"no_reply_xfr_data", Named("no-reply-xfr-data"), FailureRow::kClient, kTimeout},
         FailureRow{"no_reply_xfr_end", Named("no-reply-xfr-end"), FailureRow::kClient, kTimeout},
-        FailureRow{"display_silent", Named("display-silent"), FailureRow::kClient, kTimeout},
         FailureRow{"stays_in_os", Named("stays-in-os"), FailureRow::kNobody,
                    "ERROR: Synth is still not in update mode after reboot."},
         FailureRow{"no_it", Named("no-it"), FailureRow::kNobody,
