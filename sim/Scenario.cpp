@@ -2,6 +2,7 @@
 
 #include "protocol/ctrl/CtrlBase.h"
 #include "protocol/it/ITBase.h"
+#include "protocol/ui/UIBase.h"
 #include "sim/Results.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 
 namespace Ctrl = Kesta::Protocol::Ctrl;
 namespace IT = Kesta::Protocol::IT;
+namespace UI = Kesta::Protocol::UI;
 
 constexpr RequestRef CtrlRequest(uint32_t msgId, uint32_t occurrence = 0)
 {
@@ -22,6 +24,11 @@ constexpr RequestRef CtrlRequest(uint32_t msgId, uint32_t occurrence = 0)
 constexpr RequestRef ITRequest(uint32_t msgId, uint32_t occurrence = 0)
 {
     return {IT::CITBase::kProtocolId, msgId, occurrence};
+}
+
+constexpr RequestRef UIRequest(uint32_t msgId, uint32_t occurrence = 0)
+{
+    return {UI::CUIBase::kProtocolId, msgId, occurrence};
 }
 
 // Occurrences are counted since power-on: the first CQryVersion is the one of the update's
@@ -36,8 +43,11 @@ constexpr std::array kScenarios = {
                   "the display offers no text element",
                   {.display = DisplayKind::WithoutText}},
     NamedScenario{"display-silent",
-                  "the UI protocol is offered but never answers",
+                  "the UI protocol is offered but never answers, not even its CQryInfo",
                   {.display = DisplayKind::Silent}},
+    NamedScenario{"display-ten-elements",
+                  "the display has 10 elements: its CRpyInfo says 10 and carries the first 8",
+                  {.display = DisplayKind::TenElements}},
     NamedScenario{"no-reply-version-spec",
                   "the first CQryVersionSpec is not answered",
                   {.noReplyTo = CtrlRequest(Ctrl::CQryVersionSpec::kId)}},
@@ -62,6 +72,12 @@ constexpr std::array kScenarios = {
     NamedScenario{"no-reply-xfr-end",
                   "CReqXfrEnd is not answered",
                   {.noReplyTo = ITRequest(IT::CReqXfrEnd::kId)}},
+    NamedScenario{"no-reply-display-begin",
+                  "the display's CReqBegin is not answered",
+                  {.noReplyTo = UIRequest(UI::CReqBegin::kId)}},
+    NamedScenario{"no-reply-display-end",
+                  "the display's CReqEnd is not answered",
+                  {.noReplyTo = UIRequest(UI::CReqEnd::kId)}},
     NamedScenario{"erase-fails",
                   "erasing sector 3 fails with result 7",
                   {.eraseFailure = SectorFailure{3, 7}}},
@@ -100,6 +116,9 @@ constexpr std::array kScenarios = {
     NamedScenario{"busy",
                   "held by another application: it cannot be opened",
                   {.heldByAnotherApplication = true}},
+    NamedScenario{"message-size-65535",
+                  "says it takes messages of up to 65,535 bytes (vendor request 8)",
+                  {.maxMessageSize = 65'535}},
 };
 
 }  // namespace

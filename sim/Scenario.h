@@ -13,6 +13,9 @@ enum class DisplayKind : uint8_t {
     WithText,     // a text line and a progress bar
     WithoutText,  // a progress bar only
     Silent,       // the UI protocol is offered but never answers
+    // A text line, a progress bar and eight lamps: its info reply says 10 elements and carries
+    // the first 8, all that the message holds.
+    TenElements,
 };
 
 // One request of the host: the occurrence-th frame (counted from 0 since the instrument was made)
@@ -72,6 +75,9 @@ struct Scenario {
     std::optional<uint8_t> unknownComponent = std::nullopt;
     // On the bus, but another application has it open: nobody else can.
     bool heldByAnotherApplication = false;
+    // What vendor request 8 answers instead of kMaxMessageSize: the largest frame that the
+    // instrument says it takes.
+    std::optional<uint32_t> maxMessageSize = std::nullopt;
 };
 
 struct NamedScenario {

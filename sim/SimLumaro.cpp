@@ -188,9 +188,13 @@ UsbIdentity CSimLumaro::GetIdentity() const
     identity.manufacturer = "Tevora";
     identity.product = "Lumaro";
     identity.serialNumber = m_serialNumber;
-    identity.vendor = {m_config.vendorValue0, m_config.hardwareRevision, m_mode,
-                       m_config.buildType,    running.version,           running.build,
-                       kMaxMessageSize};
+    identity.vendor = {m_config.vendorValue0,
+                       m_config.hardwareRevision,
+                       m_mode,
+                       m_config.buildType,
+                       running.version,
+                       running.build,
+                       m_config.scenario.maxMessageSize.value_or(kMaxMessageSize)};
     return identity;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/SimUI.h"
 
+#include <algorithm>
+
 namespace Sim {
 
 using namespace Kesta::Protocol::UI;
@@ -9,6 +11,8 @@ namespace {
 // Kind 0 is a text line; a second byte above 1 asks for the progress flag.
 constexpr DisplayElement kTextLine{0, 2, CReqText::kMaxKeptLength};
 constexpr DisplayElement kProgressBar{1, 2, 100};
+constexpr DisplayElement kLamp{2, 1, 1};
+constexpr uint32_t kTenElements = 10;
 
 }  // namespace
 
@@ -44,9 +48,13 @@ void CSimUI::OnQryInfo(const CQryInfo&)
         return;
     CRpyInfo reply(*this);
     reply.result = 0;
-    if (m_kind == DisplayKind::WithText)
+    if (m_kind != DisplayKind::WithoutText)
         reply.elements[reply.count++] = kTextLine;
     reply.elements[reply.count++] = kProgressBar;
+    if (m_kind == DisplayKind::TenElements) {
+        std::fill(reply.elements.begin() + reply.count, reply.elements.end(), kLamp);
+        reply.count = kTenElements;
+    }
     m_port.Answer(reply);
 }
 

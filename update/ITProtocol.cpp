@@ -93,7 +93,8 @@ void CITProtocol::StartDisplay()
 }
 
 // The display client gives up silently when its instrument does not answer, so the transfer
-// keeps its own time-out over every display exchange: no wait of an update lasts for ever.
+// keeps its own time-out over every display exchange: no wait of an update lasts for ever, and
+// one that the display leaves unanswered ends with the update going on without it (OnTimeout).
 bool CITProtocol::AwaitDisplay(DisplayRequest request)
 {
     StartTimeout(kReplyTimeoutMs);
@@ -125,6 +126,13 @@ void CITProtocol::AfterUIEnd(bool)
 {
     StopTimeout();
     Report(m_success);
+}
+
+// The display is optional. Its client goes with it, so that a late answer finds nobody.
+void CITProtocol::LeaveOutDisplay()
+{
+    m_display.reset();
+    m_displayHasText = false;
 }
 
 // Texts and progress values expect no answer; the next step follows at once. A send that
@@ -201,7 +209,7 @@ void CITProtocol::OnRpyInfo(const CRpyInfo& reply)
     m_sectorsNeeded = static_cast<uint32_t>(needed);
     m_sectorsErased = 0;
 
-    if (!m_useDisplay)
+    if (!m_display)
         FirstErase();
     else if (m_displayHasText)
         ShowOnDisplay("Erasing...", kErasingTextShown);
@@ -241,7 +249,7 @@ void CITProtocol::OnAckErase(const CAckErase& reply)
     }
     const int percent = static_cast<int>(uint64_t{kEraseShare} * m_sectorsErased / m_sectorsNeeded);
     m_progress.SetProgress(percent);
-    if (m_useDisplay)
+    if (m_display)
         ShowOnDisplay(percent, kEraseProgressShown);
     else
         EraseSector();
@@ -307,7 +315,7 @@ void CITProtocol::AcknowledgeBlock(uint16_t result)
         m_imageSize != 0 ? kDataStart + static_cast<int>(uint64_t{kDataShare} * sent / m_imageSize)
                          : kDataStart + kDataShare;
     m_progress.SetProgress(percent);
-    if (m_useDisplay)
+    if (m_display)
         ShowOnDisplay(percent, kBlockProgressShown);
     else
         SendNextBlock();
@@ -347,10 +355,11 @@ void CITProtocol::OnAckXfrEnd(const CAckXfrEnd& reply)
 }
 
 // With the display in use it is ended first, and the engine hears of the success once the
-// display has answered (or at once, when the display client can no longer send).
+// display has answered (at once, when the display client can no longer send; after the reply
+// time-out, when the display does not answer).
 void CITProtocol::Finish()
 {
-    if (m_useDisplay && AwaitDisplay(&CUIProtocol::End))
+    if (m_display && AwaitDisplay(&CUIProtocol::End))
         return;
     Report(m_success);
 }
@@ -395,10 +404,24 @@ void CITProtocol::OnError(const PortError& error)
     Fail();
 }
 
+// A display that leaves its info query, its begin or its end unanswered is left out: the update
+// goes on without it. Any other wait is for the instrument's flash, and fails the transfer.
 void CITProtocol::OnTimeout()
 {
-    m_progress.ShowMessage("ERROR: Timeout: No reply from synth");
-    Fail();
+    switch (m_state) {
+    case kStartingDisplay:
+        LeaveOutDisplay();
+        QueryMemory();
+        return;
+    case kSucceeded:  // the display's end
+        LeaveOutDisplay();
+        Report(m_success);
+        return;
+    default:
+        m_progress.ShowMessage("ERROR: Timeout: No reply from synth");
+        Fail();
+        return;
+    }
 }
 
 // Every request waits for its answer under the reply time-out. The state and the time-out are

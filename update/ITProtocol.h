@@ -18,10 +18,12 @@
 // display, to the instrument's display through a UI client.
 //
 // One block is in flight at a time, and every wait - for the instrument or for its display -
-// ends within the reply time-out. Every failure ends in kFailed with a message and nothing is
-// retried. The client reports the end of the transfer through IITFinish once: with true when
-// the transfer succeeded, with false when it failed for any reason but one that its creator
-// hears itself from the port (a port error broadcast to all protocols, or the port closing).
+// ends within the reply time-out. The display is optional: one that leaves a request unanswered
+// is left out, and the transfer goes on without it. Every failure ends in kFailed with a message
+// and nothing is retried. The client reports the end of the transfer through IITFinish once: with
+// true when the transfer succeeded, with false when it failed for any reason but one that its
+// creator hears itself from the port (a port error broadcast to all protocols, or the port
+// closing).
 //
 // The creator registers the client on the port; it unregisters itself when destroyed, and must
 // be destroyed before the port, never from inside one of its own IITFinish calls.
@@ -125,6 +127,8 @@ private:
     void Finish();
     void AfterUIText();
     void AfterUIProgress();
+    // Goes on without the display: no more texts or progress values, and no end to wait for.
+    void LeaveOutDisplay();
     void ShowOnDisplay(const wxString& text, State next);
     void ShowOnDisplay(int percent, State next);
     // Waits for the display's answer to a request that the display client may or may not have
@@ -142,6 +146,8 @@ private:
     IProgress& m_progress;
     IITFinish& m_finish;
     State m_state = kNotStarted;
+    // The display's client while the display is in use; none without a display or once it was
+    // left out.
     std::unique_ptr<Mirlo::Protocol::UI::CUIProtocol> m_display;
     std::vector<uint8_t> m_blockBuffer;
     uint32_t m_blockSize;

@@ -136,10 +136,11 @@ bool CUpdateEngine::Prepare()
         m_progress.ShowMessage(wxString::Format("ERROR: No %s connected.", kModelName));
         return false;
     }
-    // The device's own figure, but never more than the largest frame ever sent: the figure
+    // The device's own figure, but never more than the transport can write (a longer frame
+    // would be refused on its way out), nor more than the largest frame ever sent: the figure
     // comes from the instrument and must not decide how much memory is taken.
-    const uint32_t size =
-        std::min(m_port.GetMaxMessageSize(), CITProtocol::LargestFrameSize(m_port));
+    const uint32_t size = std::min({m_port.GetMaxMessageSize(), m_port.GetLargestFrame(),
+                                    CITProtocol::LargestFrameSize(m_port)});
     m_txBuffer = std::vector<uint8_t>(size);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "usb/Factory.h"
 #include "usb/PortUSBEvents.h"
 #include "usb/StreamDuplex.h"
+#include "usb/USBDeviceSlot.h"
 #include "usb/USBEvents.h"
 #include "usb/USBException.h"
 #include "usb/USBPortError.h"
@@ -114,6 +115,11 @@ void CPortUSB::Close()
     NotifyClose();
     if (m_stream != nullptr)
         m_stream->Close();
+}
+
+uint32_t CPortUSB::GetLargestFrame() const
+{
+    return USB::USBDeviceSlot::kBufferSize;
 }
 
 // --- events ---

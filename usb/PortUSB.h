@@ -59,6 +59,8 @@ public:
     bool IsOpen() const override;
     USB::CUSBDeviceInfo GetDeviceInfo() const override;
     void Close() override;
+    // The device slot's write buffer, into which every write is copied.
+    uint32_t GetLargestFrame() const override;
 
 private:
     void OnDeviceEvent(USB::CEvent& event);

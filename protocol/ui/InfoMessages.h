@@ -22,10 +22,12 @@ public:
     using CEmptyMsg::CEmptyMsg;
 };
 
-// Body: u32 result, u8 count, then count elements of u8 kind, u8, u8. Only the first
-// kMaxDisplayElements elements are kept; the reader still steps over the others, so that the
-// trailer is read from its place. The writer writes at most kMaxDisplayElements elements, with
-// that count.
+// Body: u32 result, u8 count, then the elements, u8 kind, u8, u8 each. The count byte tells how
+// many elements the display has; the body carries at most kMaxDisplayElements of them, and an
+// instrument may send the count alone with that many (10, then 8 elements) or every element
+// (10, then 10). The reader keeps count = min(count byte, kMaxDisplayElements), reads that many
+// elements and ignores whatever follows them in the body. The writer writes the count byte as
+// given (at most 255) and then at most kMaxDisplayElements elements.
 class CRpyInfo : public Port::CBodyMsg {
 public:
     static constexpr uint32_t kId = 5;

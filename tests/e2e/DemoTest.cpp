@@ -99,6 +99,35 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
     EXPECT_FALSE(std::equal(image.GetData(), image.GetData() + bytes, transfer.GetData()));
 }
 
+// --help lists the scenarios that --scenario takes, each with what it does.
+TEST(Demo, HelpListsTheScenarios)
+{
+    const DemoRun run = RunDemo("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* scenario :
+         {"normal", "display-silent", "display-ten-elements", "no-reply-display-begin",
+          "no-reply-display-end", "message-size-65535"}) {
+        EXPECT_TRUE(std::ranges::any_of(run.lines, [&](const std::string& line) {
+            return line.starts_with("  " + std::string(scenario) + " ");
+        })) << scenario;
+    }
+}
+
+// Lumaros that stretch the messages are updated: one that says it takes messages of up to 65,535
+// bytes, and one whose display has 10 elements. The time limit lies well below the reply
+// time-out, so that no wait for a reply can hide in the run.
+TEST(Demo, UpdatesLumarosThatStretchTheMessages)
+{
+    const std::filesystem::path shot = Artifact("demo-stretched.png");
+    for (const char* scenario : {"message-size-65535", "display-ten-elements"}) {
+        SCOPED_TRACE(scenario);
+        const DemoRun run = RunDemo("--unattended --timing instant --time-limit 40 --screenshot " +
+                                    shot.string() + " --scenario " + scenario);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), "Update completed successfully.");
+    }
+}
+
 TEST(Demo, ExitsWithTheOutcome)
 {
     struct Case {

@@ -45,6 +45,65 @@ TEST_F(UpdaterTest, UpdatesTheLumaroFromConnectionToDone)
     EXPECT_TRUE(PumpUntil([&] { return !window; }));
 }
 
+// Lumaros that the update must not stumble over: one that says it takes messages of up to 65,535
+// bytes, more than the computer's USB transport writes at once; one whose display has 10
+// elements, which its info reply counts while carrying the 8 that the message holds. Each update
+// ends well within the reply time-out, and the display is used to its end.
+TEST_F(UpdaterTest, UpdatesLumarosThatStretchTheMessages)
+{
+    CModalAnswers noQuestions;
+    for (const char* scenario : {"message-size-65535", "display-ten-elements"}) {
+        SCOPED_TRACE(scenario);
+        Start(scenario);
+        PressUpdate();
+        ASSERT_TRUE(PumpUntil([&] { return !window->IsUpdateInProgress(); }, 30s));
+        EXPECT_EQ(log.StatusesSince(log.statuses.size() - kUpdateRoad.size()), kUpdateRoad);
+        EXPECT_EQ(Button()->GetLabel(), "Done");
+        EXPECT_EQ(InstalledOs(), kCarriedOs);
+        EXPECT_TRUE(DisplayEnded());
+    }
+}
+
+// The display is optional: a Lumaro whose display leaves its info query, its begin or its end
+// unanswered is updated once the reply time-out has ended that wait, without the display. The
+// test fires the running time-out rather than wait a minute for it.
+TEST_F(UpdaterTest, UpdatesALumaroWhoseDisplayLeavesARequestUnanswered)
+{
+    struct Case {
+        const char* scenario;
+        CITProtocol::State waitingIn;
+    } cases[] = {
+        {"display-silent", CITProtocol::kStartingDisplay},
+        {"no-reply-display-begin", CITProtocol::kStartingDisplay},
+        {"no-reply-display-end", CITProtocol::kSucceeded},
+    };
+    CModalAnswers noQuestions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Start(c.scenario);
+        PressUpdate();
+        const auto waiting = [&]() -> CITProtocol* {
+            CITProtocol* client = window->GetEngine()->GetTransferClient();
+            return client != nullptr && client->GetState() == c.waitingIn && client->IsRunning()
+                       ? client
+                       : nullptr;
+        };
+        ASSERT_TRUE(PumpUntil([&] { return waiting() != nullptr; }, kUpdateLimit));
+        PumpFor(100ms);  // an answer that came after all would stop it
+        CITProtocol* client = waiting();
+        ASSERT_TRUE(client);
+        EXPECT_TRUE(window->IsUpdateInProgress());
+
+        client->Stop();
+        client->Notify();
+
+        ASSERT_TRUE(PumpUntil([&] { return !window->IsUpdateInProgress(); }, kUpdateLimit));
+        EXPECT_EQ(log.StatusesSince(log.statuses.size() - kUpdateRoad.size()), kUpdateRoad);
+        EXPECT_EQ(Button()->GetLabel(), "Done");
+        EXPECT_EQ(InstalledOs(), kCarriedOs);
+    }
+}
+
 // Each fault ends the update with its own message; the window keeps its button disabled and the
 // instrument keeps the OS it had.
 TEST_F(UpdaterTest, EndsAnUpdateThatTheLumaroFailsWithItsMessage)

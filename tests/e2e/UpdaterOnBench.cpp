@@ -150,6 +150,11 @@ Sim::FirmwareVersion UpdaterTest::InstalledOs()
         [](const Sim::CSimLumaro& lumaro) { return lumaro.GetInstalledOs(); });
 }
 
+bool UpdaterTest::DisplayEnded()
+{
+    return Inspect<bool>([](const Sim::CSimLumaro& lumaro) { return lumaro.GetDisplay().ended; });
+}
+
 void UpdaterTest::Reconnect()
 {
     const int removals = portEvents.devicesRemoved;

@@ -93,6 +93,8 @@ protected:
     // Out until the computer has seen the instrument go, then in again.
     void Reconnect();
     Sim::FirmwareVersion InstalledOs();
+    // The instrument's display answered the end of its use.
+    bool DisplayEnded();
     uint8_t RunMode();
     uint32_t Reboots();
 

@@ -50,6 +50,7 @@ const Row kRows[] = {
     {"no-display", {}, {166, 2934}},
     {"display-no-text", {}, {166, 2934}},
     {"display-silent", {Why::NoReply, kUI, UI::CQryInfo::kId}},
+    {"display-ten-elements", {}, {166, 2934}},
     {"no-reply-version-spec", {Why::NoReply, kCtrl, Ctrl::CQryVersionSpec::kId}},
     {"no-reply-version", {Why::NoReply, kCtrl, Ctrl::CQryVersion::kId}},
     {"no-reply-protocol", {Why::NoReply, kCtrl, Ctrl::CQryProtocol::kId}},
@@ -58,6 +59,8 @@ const Row kRows[] = {
     {"no-reply-xfr-begin", {Why::NoReply, kIT, IT::CReqXfrBegin::kId}},
     {"no-reply-xfr-data", {Why::NoReply, kIT, IT::CReqXfrData::kId}},
     {"no-reply-xfr-end", {Why::NoReply, kIT, IT::CReqXfrEnd::kId}},
+    {"no-reply-display-begin", {Why::NoReply, kUI, UI::CReqBegin::kId}},
+    {"no-reply-display-end", {Why::NoReply, kUI, UI::CReqEnd::kId}},
     {"erase-fails", {Why::Refused, kIT, IT::CReqErase::kId, 7}, {}, {{kIT, IT::CReqErase::kId, 4}}},
     {"xfr-begin-refused", {Why::Refused, kIT, IT::CReqXfrBegin::kId, Sim::kResultRefused}},
     {"xfr-data-refused",
@@ -81,6 +84,7 @@ const Row kRows[] = {
      {{kIT, IT::CReqXfrData::kId, 6}}},
     {"bad-length", {Why::PortError, kIT, IT::CQryInfo::kId, Kesta::Port::kPortBufferSizeError}},
     {"busy", {Why::NeverOpened}},
+    {"message-size-65535", {}, {166, 2934}},
 };
 
 // Test names and failure messages show the scenario.
@@ -189,6 +193,29 @@ TEST(SimScenarioEffectsTest, DisplayShowsWhatItOffers)
         EXPECT_EQ(display.lastText, c.lastText);
         EXPECT_EQ(display.lastProgress, c.offered ? std::optional<uint8_t>(100) : std::nullopt);
     }
+}
+
+// Ten elements: the info reply says so and carries the first 8, all that the message holds.
+TEST(SimScenarioEffectsTest, DisplayOfTenElementsSendsItsCountWithEightElements)
+{
+    CScriptedHost host(ConfigOf("display-ten-elements"));
+    ASSERT_EQ(host.PrepareTransfer(), Outcome{});
+    EXPECT_TRUE(host.displayHasText);
+    const auto replies = Replies(host.instrument, kUI, UI::CRpyInfo::kId);
+    ASSERT_EQ(replies.size(), 1u);
+    const std::vector<uint8_t> lamp = {2, 1, 1};
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 10, 0, 2, 32, 1, 2, 100};
+    for (int i = 0; i < 6; ++i)
+        expected.insert(expected.end(), lamp.begin(), lamp.end());
+    EXPECT_EQ(replies[0], expected);
+}
+
+TEST(SimScenarioEffectsTest, LargeMessageSizeIsWhatVendorRequestEightAnswers)
+{
+    CScriptedHost host(ConfigOf("message-size-65535"));
+    ASSERT_EQ(host.Connect(), Outcome{});
+    EXPECT_EQ(host.port.GetDeviceInfo().maxMessageSize, 65'535u);
+    EXPECT_EQ(host.port.GetMaxMessageSize(), 65'535u);
 }
 
 TEST(SimScenarioEffectsTest, MemoryDescriptionCarriesExtraFieldsFromVersionThree)

@@ -206,7 +206,9 @@ Outcome CScriptedHost::EnterUpdateMode()
     if (!elements.outcome.Ok())
         return elements.outcome;
     constexpr size_t kFirstElement = 5;  // after u32 result, u8 count
-    for (size_t element = 0; element < elements.body[4]; ++element)
+    // The count may be larger than the elements that the reply carries: at most 8 are there.
+    const size_t count = std::min<size_t>(elements.body[4], UI::kMaxDisplayElements);
+    for (size_t element = 0; element < count; ++element)
         displayHasText = displayHasText || elements.body[kFirstElement + 3 * element] == 0;
     UI::CReqBegin begin(*ui);
     return Acknowledge(*ui, begin, UI::CAckBegin::kId);
@@ -266,8 +268,8 @@ Outcome CScriptedHost::Transfer(std::span<const uint8_t> image, std::optional<ui
     if (const Outcome begun = Acknowledge(*it, begin, IT::CAckXfrBegin::kId); !begun.Ok())
         return begun;
 
-    // The largest block whose frame fits the instrument's message size.
-    const uint32_t blockSize = port.GetMaxMessageSize() - 22;
+    // The largest block whose frame fits the instrument's message size and the host's buffer.
+    const uint32_t blockSize = std::min(port.GetMaxMessageSize(), it->GetTransmitSize()) - 22;
     uint16_t sum = 0;
     for (uint32_t sent = 0; sent < size;) {
         IT::CReqXfrData data(*it);

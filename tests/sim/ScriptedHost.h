@@ -36,6 +36,8 @@ public:
 
     // Writes the message (made on this end) into a frame and sends it.
     void Send(Kesta::Port::CMsgBase& message);
+    // The longest frame that Send can write.
+    uint32_t GetTransmitSize() const { return static_cast<uint32_t>(m_transmit.size()); }
 
     std::vector<Frame> received;
     std::vector<uint32_t> errors;

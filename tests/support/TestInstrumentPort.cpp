@@ -62,6 +62,10 @@ bool CTestInstrumentPort::Transmit(CProtocolBase* protocol, const Kesta::CBitStr
     // An overrun stream's position lies beyond its buffer; record no byte from outside it.
     const uint8_t* begin = stream.GetBuffer();
     const uint32_t length = std::min(stream.GetBitPos(), stream.GetBitSize()) / 8;
+    if (length > m_largestFrame) {
+        NotifyError(PortError{Kesta::Port::kPortSendFailed, 0});
+        return false;
+    }
     SentFrame frame{{begin, begin + length},
                     protocol != nullptr ? protocol->GetProtocolId() : 0,
                     protocol,

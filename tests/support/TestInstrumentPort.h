@@ -47,6 +47,8 @@ public:
     bool IsOpen() const override { return m_open; }
     USB::CUSBDeviceInfo GetDeviceInfo() const override;
     void Close() override;
+    // No transport of its own limits it: any frame, unless the test set a limit.
+    uint32_t GetLargestFrame() const override { return m_largestFrame; }
 
     // --- the test's side ---
 
@@ -59,6 +61,10 @@ public:
     void SetSendFailure(std::optional<Kesta::Port::PortError> failure) { m_sendFailure = failure; }
     // Called for every frame sent, after it was recorded: where a simulated instrument listens.
     void SetSendHook(std::function<void(const SentFrame&)> hook) { m_sendHook = std::move(hook); }
+    // What GetLargestFrame answers, as a transport's write buffer would limit it. A longer frame
+    // is refused, as the USB port refuses it: nothing is recorded, the protocols hear OnError
+    // (here with "Send failed"), Send returns kSendFailure and SendSync 1.
+    void SetLargestFrame(uint32_t bytes) { m_largestFrame = bytes; }
 
     // Queued; delivered when the event loop runs.
     // A received frame: decoded and dispatched by OnFrame; a frame that fails its checks reaches
@@ -82,6 +88,7 @@ private:
     USB::CUSBDeviceInfo m_device;
     bool m_open = false;
     uint32_t m_maxMessageSize = 0;
+    uint32_t m_largestFrame = UINT32_MAX;
     uint32_t m_nextSequence = 1;
     std::optional<Kesta::Port::PortError> m_sendFailure;
     std::function<void(const SentFrame&)> m_sendHook;

@@ -526,25 +526,47 @@ TEST_F(ITProtocolTest, ALateAnswerLeavesTheSuccessStanding)
     EXPECT_EQ(progress.status, "Unexpected CAckErase message. State seems broken (1).");
 }
 
-// A display that never answers does not hold the transfer for ever: each of its waits ends with
-// the reply time-out, a message, and the failure reported.
-TEST_F(ITProtocolTest, EveryDisplayWaitEndsWithTheReplyTimeout)
+// The display is optional: one that leaves its info query, its begin or its end unanswered holds
+// the transfer up for the reply time-out only. Then the transfer goes on without it, to its
+// success, sending the display nothing more; the display's late answer finds nobody.
+TEST_F(ITProtocolTest, ADisplayThatLeavesAWaitUnansweredIsLeftOut)
 {
+    const auto lateAnswer = [](uint32_t request) {
+        Bytes body = BigEndian32(0);
+        if (request == kUIQryInfo)
+            body.insert(body.end(), {1, 0, 2, 0});  // one text line
+        return MakeFrame(kUI, 1, request + 1, body);
+    };
     for (const uint32_t request : {kUIQryInfo, kUIReqBegin, kUIReqEnd}) {
         SCOPED_TRACE(request);
+        port.ClearSentFrames();
         finish.reports.clear();
+        progress = {};
         instrument.silentTo = {{kUI, request}};
         Start(true);
         Run();
         ASSERT_TRUE(client->IsRunning());
         EXPECT_EQ(client->GetInterval(), 60000);
         EXPECT_TRUE(finish.reports.empty());
+        ASSERT_EQ(SentIds(kUI).back(), request);
+        const size_t shown = DisplayShown().size();
 
         ASSERT_TRUE(FireTimer(*client));
-        EXPECT_EQ(progress.status, "ERROR: Timeout: No reply from synth");
-        EXPECT_EQ(client->GetState(), CITProtocol::kFailed);
-        EXPECT_FALSE(client->Succeeded());
-        EXPECT_EQ(finish.reports, std::vector<bool>{false});
+        Run();
+        EXPECT_EQ(client->GetState(), CITProtocol::kSucceeded);
+        EXPECT_TRUE(client->Succeeded());
+        EXPECT_FALSE(client->IsRunning());
+        EXPECT_EQ(finish.reports, std::vector<bool>{true});
+        EXPECT_EQ(Blocks(), (std::vector<uint32_t>{49130, 49130, 1740}));
+        EXPECT_EQ(progress.progress, (std::vector<int>{0, 15, 50, 30, 64, 98, 100}));
+        EXPECT_EQ(progress.status, "Sending update...");
+        EXPECT_EQ(SentIds(kUI).back(), request);
+        EXPECT_EQ(DisplayShown().size(), shown);
+
+        port.DeliverFrame(lateAnswer(request));
+        Run();
+        EXPECT_EQ(progress.status, "Sending update...");
+        EXPECT_EQ(finish.reports, std::vector<bool>{true});
     }
 }
 

@@ -124,4 +124,25 @@ TEST(TestInstrumentPort, RecordsSendsAndCompletesThemForRegisteredSendersOnly)
     EXPECT_EQ(hooked.size(), 3u);
 }
 
+// Without a limit of its own it writes frames of any size; given one, as the USB port's transport
+// has, it refuses longer frames as a broken transfer.
+TEST(TestInstrumentPort, RefusesFramesLongerThanItsLargestFrame)
+{
+    CTestInstrumentPort port;
+    CLoggingProtocol sender(port, 9);
+    port.RegisterProtocol(&sender);
+    EXPECT_EQ(port.GetLargestFrame(), UINT32_MAX);
+    const uint32_t frameSize = static_cast<uint32_t>(Mirlo::Test::MakeFrame(9, 3, 1).size());
+
+    port.SetLargestFrame(frameSize);
+    EXPECT_EQ(port.GetLargestFrame(), frameSize);
+    EXPECT_EQ(sender.SendEmptyFrame(), 1u);
+    EXPECT_EQ(port.GetSentFrames().size(), 1u);
+
+    port.SetLargestFrame(frameSize - 1);
+    EXPECT_EQ(sender.SendEmptyFrame(), Kesta::Port::CPortBase::kSendFailure);
+    EXPECT_EQ(sender.log, std::vector<std::string>{"error 6"});
+    EXPECT_EQ(port.GetSentFrames().size(), 1u);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,11 +66,13 @@ Bytes ResultBody(uint32_t result)
     return Mirlo::Test::BigEndian32(result);
 }
 
-// u32 result, u8 count, then three bytes per element: kind, second, third.
-Bytes InfoBody(uint32_t result, const std::vector<std::array<uint8_t, 3>>& elements)
+// u32 result, u8 count (by default the number of elements carried), then three bytes per
+// element: kind, second, third.
+Bytes InfoBody(uint32_t result, const std::vector<std::array<uint8_t, 3>>& elements,
+               std::optional<uint8_t> count = std::nullopt)
 {
     Bytes body = ResultBody(result);
-    body.push_back(static_cast<uint8_t>(elements.size()));
+    body.push_back(count.value_or(static_cast<uint8_t>(elements.size())));
     for (const auto& element : elements)
         body.insert(body.end(), element.begin(), element.end());
     return body;
@@ -134,23 +137,29 @@ TEST_F(UIProtocolTest, RegistersWhileItLives)
     EXPECT_FALSE(port.IsRegistered(gone));
 }
 
+// A display of 10 elements answers with count 10 and the 8 elements that the message holds, or
+// with all 10 of them: the first 8 are kept either way.
 TEST_F(UIProtocolTest, InfoReplyKeepsAtMostEightElements)
 {
-    ASSERT_EQ(ui.QueryInfo(), CUIProtocol::kSent);
-    ExpectAwaiting(CUIProtocol::kWaitingForInfo, kQryInfo);
+    for (const uint8_t carried : {uint8_t{8}, uint8_t{10}}) {
+        SCOPED_TRACE(static_cast<int>(carried));
+        CUIProtocol client(port, finish);
+        finish.calls.clear();
+        ASSERT_EQ(client.QueryInfo(), CUIProtocol::kSent);
 
-    std::vector<std::array<uint8_t, 3>> ten;
-    for (uint8_t i = 0; i < 10; ++i)
-        ten.push_back({i, uint8_t(i + 10), uint8_t(i + 20)});
-    Receive(kRpyInfo, InfoBody(0, ten));
+        std::vector<std::array<uint8_t, 3>> elements;
+        for (uint8_t i = 0; i < carried; ++i)
+            elements.push_back({i, uint8_t(i + 10), uint8_t(i + 20)});
+        Receive(kRpyInfo, InfoBody(0, elements, 10));
 
-    EXPECT_EQ(ui.GetState(), CUIProtocol::kReady);
-    EXPECT_FALSE(ui.IsRunning());
-    EXPECT_EQ(ui.GetElementCount(), 8u);
-    EXPECT_EQ(finish.calls, std::vector<std::string>{"OnInfoRecevied(ok) 8"});
-    EXPECT_EQ(finish.lastElements[7].kind, 7u);
-    EXPECT_EQ(finish.lastElements[7].second, 17u);
-    EXPECT_EQ(finish.lastElements[7].third, 27u);
+        EXPECT_EQ(client.GetState(), CUIProtocol::kReady);
+        EXPECT_FALSE(client.IsRunning());
+        EXPECT_EQ(client.GetElementCount(), 8u);
+        EXPECT_EQ(finish.calls, std::vector<std::string>{"OnInfoRecevied(ok) 8"});
+        EXPECT_EQ(finish.lastElements[7].kind, 7u);
+        EXPECT_EQ(finish.lastElements[7].second, 17u);
+        EXPECT_EQ(finish.lastElements[7].third, 27u);
+    }
 }
 
 TEST_F(UIProtocolTest, RefusedInfoLeavesTheClientWaitingAndRefusingRequests)

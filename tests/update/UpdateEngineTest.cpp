@@ -294,18 +294,26 @@ TEST_F(UpdateEngineTest, RegistersWhileItLives)
 }
 
 // The device says how large a frame it takes; the engine's buffer follows it, but never beyond
-// the largest frame that an update sends, whatever the device claims.
+// what the port's transport can write, nor beyond the largest frame that an update sends,
+// whatever the device claims.
 TEST_F(UpdateEngineTest, SizesItsTransmitBufferFromThePortWithinReason)
 {
     const Bytes versionSpec = {0, 0, 166, 0x0B, 0x76};
     const Bytes inUpdateMode = {0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes itOnly = {1, 2, 2};  // IT version 2, no display
-    for (const auto& [deviceLimit, blockSize] :
-         {std::pair{49152u, 49130u}, {0xFFFFFFFFu, 65536u}}) {
-        SCOPED_TRACE(deviceLimit);
+    struct Row {
+        uint32_t deviceLimit;
+        uint32_t largestFrame;
+        uint32_t blockSize;
+    };
+    for (const auto& [deviceLimit, largestFrame, blockSize] :
+         {Row{49152u, UINT32_MAX, 49130u}, Row{0xFFFFFFFFu, UINT32_MAX, 65536u},
+          Row{65535u, 49152u, 49130u}, Row{65535u, 65535u, 65513u}}) {
+        SCOPED_TRACE(testing::Message() << deviceLimit << " " << largestFrame);
         Mirlo::USB::CUSBDeviceInfo device = CTestInstrumentPort::SampleDevice();
         device.maxMessageSize = deviceLimit;
         port.SetDevice(device);
+        port.SetLargestFrame(largestFrame);
         engine = std::make_unique<CUpdateEngine>(progress, port, app);
         port.DeliverOpen();
         for (int component = 0; component < 4; ++component)

@@ -110,6 +110,68 @@ TEST_F(UpdateRoadTest, ReportsTheProgressOfEachStepOnTheWindowAndTheDisplay)
     EXPECT_EQ(app.UpdatesDone(), 3);
 }
 
+// An instrument that says it takes frames of up to 65,535 bytes gets frames that the port's
+// transport can write, and is updated.
+TEST_F(UpdateRoadTest, SendsFramesThatThePortCanWriteWhateverTheInstrumentTakes)
+{
+    port.SetLargestFrame(49152);
+    Connect(WithScenario("message-size-65535"));
+    ASSERT_EQ(port.GetMaxMessageSize(), 65535u);
+    Update();
+
+    EXPECT_EQ(progress.status, "Update completed successfully.");
+    EXPECT_EQ(app.UpdatesDone(), 1);
+    const std::vector<uint32_t> blocks = BlocksReceived();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(*std::max_element(blocks.begin(), blocks.end()), 49130u);
+    EXPECT_EQ(FlashHead(), *package);
+}
+
+// A display of 10 elements says so in its info reply, which carries the first 8 of them: the
+// update shows its texts and progress on it.
+TEST_F(UpdateRoadTest, UpdatesWithADisplayOfTenElements)
+{
+    Connect(WithScenario("display-ten-elements"));
+    progress.messages.clear();
+    Update();
+
+    EXPECT_EQ(progress.messages, kRoadMessages);
+    EXPECT_EQ(app.UpdatesDone(), 1);
+    const std::vector<std::string> shown = DisplayReceived();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), "text:Erasing...");
+    EXPECT_EQ(shown.back(), "progress:100");
+    EXPECT_TRUE(Instrument().GetDisplay().ended);
+    EXPECT_EQ(FlashHead(), *package);
+}
+
+// The display is optional: one that leaves its info query, its begin or its end unanswered holds
+// the update up for the reply time-out only, after which it goes on without the display. The
+// test fires the time-out rather than wait a minute for it.
+TEST_F(UpdateRoadTest, UpdatesWithoutADisplayThatLeavesARequestUnanswered)
+{
+    for (const char* scenario :
+         {"display-silent", "no-reply-display-begin", "no-reply-display-end"}) {
+        SCOPED_TRACE(scenario);
+        progress = {};
+        Connect(WithScenario(scenario));
+        Update();
+        CITProtocol* client = engine->GetTransferClient();
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(client->IsRunning());
+        EXPECT_TRUE(engine->IsBusy());
+
+        EXPECT_TRUE(FireTimer(*client));
+        Run();
+        EXPECT_EQ(progress.messages, kRoadMessages);
+        EXPECT_EQ(engine->GetState(), CUpdateEngine::kIdle);
+        EXPECT_EQ(Instrument().GetInstalledOs(), (Sim::FirmwareVersion{166, 2934}));
+        EXPECT_EQ(FlashHead(), *package);
+        Disconnect();
+    }
+    EXPECT_EQ(app.UpdatesDone(), 3);
+}
+
 // Every way an update can end early against the instrument: the text the user is left with,
 // the engine failed and no longer busy, nothing left waiting, and one unplug enough to return
 // to idle without a word.
@@ -193,7 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
                    kTimeout},
         FailureRow{"no_reply_xfr_data", Named("no-reply-xfr-data"), FailureRow::kClient, kTimeout},
         FailureRow{"no_reply_xfr_end", Named("no-reply-xfr-end"), FailureRow::kClient, kTimeout},
-        FailureRow{"display_silent", Named("display-silent"), FailureRow::kClient, kTimeout},
         FailureRow{"stays_in_os", Named("stays-in-os"), FailureRow::kNobody,
                    "ERROR: Synth is still not in update mode after reboot."},
         FailureRow{"no_it", Named("no-it"), FailureRow::kNobody,

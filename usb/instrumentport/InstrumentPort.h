@@ -3,6 +3,8 @@
 #include "protocol/port/PortUSBBase.h"
 #include "usb/instrumentport/USBDeviceInfo.h"
 
+#include <cstdint>
+
 namespace Mirlo::Port {
 
 // The instrument's port as its protocol clients see it: the frame port, plus whether the
@@ -16,6 +18,9 @@ public:
     virtual USB::CUSBDeviceInfo GetDeviceInfo() const = 0;
     // Tells every registered protocol that the port closes (OnPortClose), then closes the device.
     virtual void Close() = 0;
+    // The largest frame that the transport under the port can write in one transfer, whatever
+    // the device accepts (GetMaxMessageSize): a longer frame is refused and never reaches it.
+    virtual uint32_t GetLargestFrame() const = 0;
 };
 
 }  // namespace Mirlo::Port

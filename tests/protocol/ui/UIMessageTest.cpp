@@ -93,30 +93,38 @@ Bytes InfoBody(uint32_t countByte, uint32_t elementsCarried)
     return body;
 }
 
-TEST_F(UIMessageTest, InfoKeepsTheFirstEightElementsAndStepsOverTheRest)
+// A display of 10 elements answers with its count and the 8 elements that the message holds,
+// or with all 10: either way the first 8 are kept and whatever follows them is ignored.
+TEST_F(UIMessageTest, InfoKeepsTheFirstEightElementsAndIgnoresTheRest)
 {
-    EXPECT_EQ(port.Receive(Frame(6, 1, CRpyInfo::kId, InfoBody(10, 10))), 0u);
+    for (const uint32_t carried : {8u, 10u}) {
+        SCOPED_TRACE(carried);
+        ui.Clear();
+        EXPECT_EQ(port.Receive(Frame(6, 1, CRpyInfo::kId, InfoBody(10, carried))), 0u);
 
-    ASSERT_EQ(ui.handled, std::vector<uint32_t>{CRpyInfo::kId});
-    const CRpyInfo* info = ui.Last<CRpyInfo>();
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->result, 0u);
-    EXPECT_EQ(info->count, 8u);
-    EXPECT_EQ(info->elements[7].kind, 7u);
-    EXPECT_EQ(info->elements[7].second, 8u);
-    EXPECT_EQ(info->elements[7].third, 9u);
-    EXPECT_TRUE(ui.errors.empty());
+        ASSERT_EQ(ui.handled, std::vector<uint32_t>{CRpyInfo::kId});
+        const CRpyInfo* info = ui.Last<CRpyInfo>();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->result, 0u);
+        EXPECT_EQ(info->count, 8u);
+        EXPECT_EQ(info->elements[0].kind, 0u);
+        EXPECT_EQ(info->elements[7].kind, 7u);
+        EXPECT_EQ(info->elements[7].second, 8u);
+        EXPECT_EQ(info->elements[7].third, 9u);
+        EXPECT_TRUE(ui.errors.empty());
+    }
 }
 
-TEST_F(UIMessageTest, InfoWritesAtMostEightElementsWithThatCount)
+TEST_F(UIMessageTest, InfoWritesItsCountAndAtMostEightElements)
 {
     CRpyInfo message(ui);
     message.result = 0;
     message.count = 10;
+    for (uint32_t i = 0; i < kMaxDisplayElements; ++i)
+        message.elements[i] = {i, i + 1, i + 2};
     const Bytes body = BodyOf(Encode(message));
 
-    ASSERT_EQ(body.size(), 5u + 8 * 3);
-    EXPECT_EQ(body[4], 8u);
+    EXPECT_EQ(body, InfoBody(10, 8));
 }
 
 TEST_F(UIMessageTest, TextSendsAtMost33BytesAndKeepsAtMost32)
@@ -146,7 +154,9 @@ TEST_F(UIMessageTest, ABodyShorterThanItsMessageIsABufferSizeError)
 {
     std::vector<NamedFrame> frames = ShortenedFrames(ui, Cases());
     frames.push_back(
-        {"element count above the elements carried", Frame(6, 1, CRpyInfo::kId, InfoBody(10, 8))});
+        {"fewer elements than the count, below eight", Frame(6, 1, CRpyInfo::kId, InfoBody(5, 4))});
+    frames.push_back(
+        {"fewer than eight elements of ten", Frame(6, 1, CRpyInfo::kId, InfoBody(10, 7))});
     frames.push_back(
         {"text length above the text carried", Frame(6, 1, CReqText::kId, {0, 0, 0, 0, 0, 0, 40})});
     ExpectBufferSizeErrors(port, ui, frames);
