@@ -1,5 +1,7 @@
 #pragma once
 
+#include "usb/TransferLimits.h"
+
 class IInstallerLauncher;
 class ISleepInhibitor;
 class IUpdateDoneSink;
@@ -12,8 +14,8 @@ namespace Mirlo::USB::Platform {
 class IUSBServices;
 }  // namespace Mirlo::USB::Platform
 
-// What the main window and its machinery are built on, handed to the window when it is made. All
-// of it belongs to the application object and outlives every window.
+// What the main window and its machinery are built on, handed to the window when it is made. The
+// services belong to the application object and outlive every window.
 struct FrameServices {
     Mirlo::USB::Platform::IUSBServices& usb;
     // The driver packages installed on the computer, for the start-up driver check.
@@ -24,4 +26,7 @@ struct FrameServices {
     ISleepInhibitor& sleepInhibitor;
     // The application object, which hears of every verified update from the engine.
     IUpdateDoneSink& updateDone;
+    // How long the USB transport waits for a device that takes no data: the product's limits
+    // unless a test shortens them.
+    Mirlo::USB::TransferLimits usbLimits{};
 };

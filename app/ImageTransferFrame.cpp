@@ -147,7 +147,9 @@ wxColour CImageTransferFrame::BuildLabelColour(const wxColour& panel)
 
 void CImageTransferFrame::CreateUSBPort()
 {
-    m_factory = std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY, m_services.usb);
+    m_factory =
+        std::make_unique<Mirlo::USB::CFactory>(m_usbEvents.get(), wxID_ANY, m_services.usb,
+                                               Mirlo::USB::ScanTiming{}, m_services.usbLimits);
 
     Mirlo::USB::USBDeviceFilter filter;
     filter.productIds = {Mirlo::USB::Ids::kLumaroProductId};

@@ -105,6 +105,9 @@ constexpr std::array kScenarios = {
     NamedScenario{"unplug-in-transfer",
                   "unplugged when the 21st data block arrives",
                   {.unplugOn = ITRequest(IT::CReqXfrData::kId, 20)}},
+    NamedScenario{"stops-taking-data",
+                  "takes no more data after the 20th data block, but stays on the bus",
+                  {.stopTakingDataAfter = ITRequest(IT::CReqXfrData::kId, 19)}},
     NamedScenario{
         "bad-crc",
         "the answer to the 6th data block has a bad CRC",

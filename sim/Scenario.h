@@ -57,6 +57,9 @@ struct Scenario {
     std::optional<RequestRef> noReplyTo = std::nullopt;
     // The cable is pulled as it arrives; the instrument stays away until plugged in again.
     std::optional<RequestRef> unplugOn = std::nullopt;
+    // Taken and answered; then the instrument hangs on the bus: it takes no more data until it is
+    // plugged in again, and answers nothing more.
+    std::optional<RequestRef> stopTakingDataAfter = std::nullopt;
     std::optional<DamagedReply> damagedReply = std::nullopt;
     std::optional<SectorFailure> eraseFailure = std::nullopt;
     // The results that refuse every transfer begin, one data block, every transfer end.

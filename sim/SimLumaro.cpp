@@ -60,7 +60,7 @@ void CSimLumaro::Unplug()
 
 void CSimLumaro::ReceiveFrame(std::span<const uint8_t> bytes)
 {
-    if (!m_onBus)
+    if (!m_onBus || !m_takingData)
         return;
     m_wire.push_back(DecodeWireFrame(Direction::FromHost, {bytes.begin(), bytes.end()}));
     const WireFrame& frame = m_wire.back();
@@ -69,6 +69,10 @@ void CSimLumaro::ReceiveFrame(std::span<const uint8_t> bytes)
     const Scenario& scenario = m_config.scenario;
     if (IsRequest(scenario.unplugOn, frame, occurrence))
         return Unplug();
+    if (IsRequest(scenario.stopTakingDataAfter, frame, occurrence)) {
+        m_takingData = false;
+        m_host.OnStopTakingData();
+    }
     if (IsRequest(scenario.noReplyTo, frame, occurrence))
         return;
     std::optional<FrameDamage> damage;
@@ -127,6 +131,7 @@ void CSimLumaro::After(uint32_t ms, std::function<void()> task)
 void CSimLumaro::Attach()
 {
     m_onBus = true;
+    m_takingData = true;
     m_host.OnAttach(GetIdentity());
 }
 

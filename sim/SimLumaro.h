@@ -46,7 +46,7 @@ public:
     void PlugIn();
     // The cable comes out: it detaches at once, drops whatever it was doing and stays away.
     void Unplug();
-    // One bulk OUT transfer from the host. Ignored while off the bus.
+    // One bulk OUT transfer from the host. Ignored while off the bus, and once it takes no data.
     void ReceiveFrame(std::span<const uint8_t> frame);
 
     bool IsOnBus() const { return m_onBus; }
@@ -105,6 +105,7 @@ private:
     uint32_t m_reboots = 0;
     bool m_pluggedIn = false;
     bool m_onBus = false;
+    bool m_takingData = true;  // false: hangs until it comes onto the bus again
     // Replaced whenever the instrument leaves the bus: tasks of an earlier stay find it expired.
     std::shared_ptr<const bool> m_stay = std::make_shared<const bool>(true);
     std::deque<Request> m_inbox;

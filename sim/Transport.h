@@ -27,6 +27,10 @@ public:
     virtual void OnDetach() = 0;
     // It sent one frame: one bulk IN transfer.
     virtual void OnFrame(std::vector<uint8_t> frame) = 0;
+    // It takes no more frames, but stays on the bus: a transport that can keep the host's writes
+    // waiting, as a device that refuses every packet does, keeps them waiting from now on. The
+    // instrument itself drops whatever still reaches it.
+    virtual void OnStopTakingData() {}
 };
 
 }  // namespace Sim

@@ -6,11 +6,11 @@
 namespace Mirlo::USB {
 
 CFactory::CFactory(wxEvtHandler* target, int id, Platform::IUSBServices& services,
-                   ScanTiming timing)
+                   ScanTiming timing, TransferLimits limits)
     : CEventHandlerEx(id)
 {
     SetTarget(target);
-    m_manager = std::make_unique<CUSBMan>(*this, kSlotCount, services, timing);
+    m_manager = std::make_unique<CUSBMan>(*this, kSlotCount, services, timing, limits);
     m_manager->ScheduleScan();
 }
 

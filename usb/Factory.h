@@ -27,8 +27,8 @@ public:
     static constexpr uint8_t kSlotCount = 20;
 
     // The services must outlive the factory. The first scan follows after the timing's settle time.
-    CFactory(wxEvtHandler* target, int id, Platform::IUSBServices& services,
-             ScanTiming timing = {});
+    CFactory(wxEvtHandler* target, int id, Platform::IUSBServices& services, ScanTiming timing = {},
+             TransferLimits limits = {});
     ~CFactory() override;
 
     CFactory(const CFactory&) = delete;

@@ -11,6 +11,7 @@ void USBDeviceSlot::Reset()
     streamCallback = nullptr;
     readPending = false;
     writePending = false;
+    refusesData = false;
     closing = false;
     writeTag = 0;
     writeSequence = -1;

@@ -38,10 +38,10 @@ struct WinUSBInterface {
 // One entry of the manager's fixed slot table. A slot is free while its path is empty, occupied
 // once a scan gave it a device, and open between OpenPort and ClosePort. Its index never changes.
 //
-// Shared with worker threads: the four atomic flags; the buffers, the write tag and sequence
-// under the rules of the flags (a worker touches them only while the matching transfer is
-// pending); the stream callback and the open interface, which do not change while the device is
-// open. Everything else belongs to the GUI thread.
+// Shared with worker threads: the atomic flags and the write-ended event; the buffers, the write
+// tag and sequence under the rules of the flags (a worker touches them only while the matching
+// transfer is pending); the stream callback and the open interface, which do not change while the
+// device is open. Everything else belongs to the GUI thread.
 struct USBDeviceSlot {
     // Every read asks for this much; no write may be longer.
     static constexpr uint32_t kBufferSize = 49'152;
@@ -63,6 +63,11 @@ struct USBDeviceSlot {
     IStreamCallback* streamCallback = nullptr;
     std::atomic<bool> readPending{false};
     std::atomic<bool> writePending{false};
+    // Set by the worker whenever it has cleared writePending: what a write waits on for its turn.
+    Platform::CEventObject writeEnded{Platform::CEventObject::ResetMode::Auto};
+    // The device let a write run out of its time limit: it takes nothing, so closing writes
+    // nothing to it. Until the slot is opened again.
+    std::atomic<bool> refusesData{false};
     std::atomic<bool> closing{false};
     // While closing: the last read brought the answer to the wake frame.
     std::atomic<bool> wakeAnswered{false};

@@ -24,10 +24,11 @@ constexpr int kResumeTimerId = 1;
 }  // namespace
 
 CUSBMan::CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount,
-                 Platform::IUSBServices& services, ScanTiming timing)
+                 Platform::IUSBServices& services, ScanTiming timing, TransferLimits limits)
     : m_factoryCallback(factoryCallback)
     , m_services(services)
     , m_timing(timing)
+    , m_limits(limits)
     , m_scanTimer(this, kScanTimerId)
     , m_resumeTimer(this, kResumeTimerId)
 {
@@ -300,6 +301,7 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
     slot->closing = false;
     slot->writePending = false;
     slot->readPending = false;
+    slot->refusesData = false;
     if (startReading) {
         // A device that cannot read is of no use open: close it before the failure goes on.
         try {
@@ -338,9 +340,13 @@ void CUSBMan::OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfa
         Throw(USBResultCode::OpenFailed);
 
     // Every frame must reach the device as one delimited transfer, also when its length is a
-    // multiple of the packet size. Set before the worker starts, so a failure leaves nothing to
+    // multiple of the packet size; and a device that stops taking data must not hold a write, nor
+    // whoever waits for it, for ever. Set before the worker starts, so a failure leaves nothing to
     // end.
     if (const int32_t error = device->handle->SetShortPacketTerminate(device->bulkOutPipe, true))
+        Throw(USBResultCode::OpenFailed, error);
+    if (const int32_t error =
+            device->handle->SetTransferTimeLimit(device->bulkOutPipe, m_limits.write))
         Throw(USBResultCode::OpenFailed, error);
 
     device->interruptTransfer = device->handle->CreateTransfer(device->interruptEvent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "usb/TransferLimits.h"
 #include "usb/USBDeviceDriverList.h"
 #include "usb/USBDeviceSlot.h"
 #include "usb/USBResult.h"
@@ -50,7 +51,7 @@ public:
 
     // The services must outlive the manager. The first scan is the caller's to schedule.
     CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount, Platform::IUSBServices& services,
-            ScanTiming timing = {});
+            ScanTiming timing = {}, TransferLimits limits = {});
     // Streams close their slots before the manager goes; a slot still open is closed here.
     ~CUSBMan() override;
 
@@ -94,12 +95,14 @@ public:
     // BulkReadFailed.
     void ReadAsync(uint8_t slot);
     // Copies the data into the slot's write buffer and starts one bulk write, after the previous
-    // one has completed; returns its sequence number. Throws BulkWriteFailed.
+    // one has completed; returns its sequence number. Throws BulkWriteFailed, also when the
+    // previous write has not completed within the write limit.
     int32_t WriteAsync(uint8_t slot, const uint8_t* data, uint32_t size, uint64_t tag);
-    // Writes from the caller's buffer and returns the bytes written. Throws BulkWriteFailed.
+    // Writes from the caller's buffer and returns the bytes written. Throws BulkWriteFailed, also
+    // when the device has not taken the data within the write limit.
     uint32_t WriteSync(uint8_t slot, const uint8_t* data, uint32_t size);
     // Ends the transfers still pending on a slot that is closing, and swallows the answers that
-    // the device still owes.
+    // the device still owes, unless it has let a write run out of time.
     void CancelTransfers(uint8_t slot);
 
     // --- the message window ---
@@ -131,6 +134,9 @@ private:
     // Starts one more bulk read on a closing slot, whose worker swallows it; false if it cannot
     // start.
     static bool ReadWhileClosing(USBDeviceSlot& slot);
+    // Marks the slot's write as pending once the previous one has ended; false when that took
+    // longer than the write limit.
+    bool TakeWritePipe(USBDeviceSlot& slot) const;
 
     // The worker of one open WinUSB slot, and what it does with each completion.
     void DevicePipeThread(USBDeviceSlot& slot);
@@ -145,6 +151,7 @@ private:
     IFactoryCallback& m_factoryCallback;
     Platform::IUSBServices& m_services;
     const ScanTiming m_timing;
+    const TransferLimits m_limits;
     CUSBDeviceDriverList m_deviceList;
     wxTimer m_scanTimer;
     wxTimer m_resumeTimer;

@@ -6,6 +6,7 @@
 #include "usb/USBMan.h"
 #include "usb/WakeFrame.h"
 #include "usb/WriteSequence.h"
+#include "usb/platform/TimedOutError.h"
 
 #include <array>
 #include <chrono>
@@ -32,6 +33,12 @@ int32_t NextWriteSequence()
 {
     static CWriteSequence sequence;
     return sequence.Next();
+}
+
+// The pipe's time limit ended the transfer: the device took no data in time.
+bool RanOutOfTime(const TransferResult& result)
+{
+    return result.systemError == Platform::TimedOutError();
 }
 
 }  // namespace
@@ -91,12 +98,10 @@ int32_t CUSBMan::WriteAsync(uint8_t slotIndex, const uint8_t* data, uint32_t siz
     if (size > USBDeviceSlot::kBufferSize)
         throw XUSBException({USBResultCode::BulkWriteFailed, 0});
     USBDeviceSlot& slot = OpenSlot(slotIndex, USBResultCode::BulkWriteFailed);
-
-    // One asynchronous write at a time: the write buffer is that write's. A frame often follows
-    // the previous one at once (a display update, then the next data block), so the wait ends
-    // when the worker clears the flag rather than at the next tick of a polling sleep.
-    while (slot.writePending.exchange(true))
-        slot.writePending.wait(true);
+    if (!TakeWritePipe(slot)) {
+        slot.refusesData = true;
+        throw XUSBException({USBResultCode::BulkWriteFailed, Platform::TimedOutError()});
+    }
     slot.writeTag = tag;
     const int32_t sequence = NextWriteSequence();
     slot.writeSequence = sequence;
@@ -112,9 +117,31 @@ int32_t CUSBMan::WriteAsync(uint8_t slotIndex, const uint8_t* data, uint32_t siz
     return sequence;
 }
 
+bool CUSBMan::TakeWritePipe(USBDeviceSlot& slot) const
+{
+    // One asynchronous write at a time: the write buffer is that write's. A frame often follows
+    // the previous one at once (a display update, then the next data block), so the wait ends
+    // when the worker says that the write has ended rather than at the next tick of a polling
+    // sleep. The previous write ends within the write limit, unless the system fails to end it;
+    // the window must not hang on that either.
+    const auto deadline = std::chrono::steady_clock::now() + m_limits.write;
+    Platform::CEventObject* const ended[] = {&slot.writeEnded};
+    while (slot.writePending.exchange(true)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms ||
+            Platform::WaitForAny(ended, left).status != Platform::WaitStatus::Signalled)
+            return false;
+    }
+    return true;
+}
+
 void CUSBMan::OnWriteComplete(USBDeviceSlot& slot)
 {
     const TransferResult result = slot.winusb->writeTransfer->GetResult();
+    // Known before anyone hears of the failure, so that closing does not wait for the device again.
+    if (RanOutOfTime(result))
+        slot.refusesData = true;
     if (!slot.closing) {
         const USBResult outcome =
             result.Succeeded() ? USBResult{USBResultCode::Success, 0}
@@ -122,7 +149,7 @@ void CUSBMan::OnWriteComplete(USBDeviceSlot& slot)
         slot.streamCallback->OnWriteDone(outcome, result.bytes, slot.writeTag, slot.writeSequence);
     }
     slot.writePending = false;
-    slot.writePending.notify_all();
+    slot.writeEnded.Set();
 }
 
 uint32_t CUSBMan::WriteSync(uint8_t slotIndex, const uint8_t* data, uint32_t size)
@@ -137,6 +164,11 @@ uint32_t CUSBMan::WriteSync(uint8_t slotIndex, const uint8_t* data, uint32_t siz
     WinUSBInterface& device = *slot.winusb;
     const TransferResult result =
         device.handle->WritePipe(device.bulkOutPipe, std::span(data, size));
+    // A write cut short by the time limit has failed, whatever part of it the device took.
+    if (RanOutOfTime(result)) {
+        slot.refusesData = true;
+        throw XUSBException({USBResultCode::BulkWriteFailed, result.systemError});
+    }
     if (result.bytes == 0)
         throw XUSBException({USBResultCode::BulkWriteFailed, result.systemError});
     return result.bytes;
@@ -152,6 +184,10 @@ void CUSBMan::CancelTransfers(uint8_t slotIndex)
     WinUSBInterface& device = *slot->winusb;
     if (slot->writePending)
         device.handle->AbortPipe(device.bulkOutPipe);  // a device that has gone cannot be aborted
+    // A device that let a write run out of time takes nothing: it would only hold the closing
+    // for another time limit. Its pending read ends when the pipes are aborted.
+    if (slot->refusesData)
+        return;
 
     // The device may still owe answers to requests in hand (an erase, a data block), whether or
     // not a read waits for them; the next session must not find them and take them for answers to

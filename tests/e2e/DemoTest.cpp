@@ -1,3 +1,6 @@
+#include "usb/USBResult.h"
+#include "usb/platform/TimedOutError.h"
+
 #include <gtest/gtest.h>
 #include <wx/colour.h>
 #include <wx/image.h>
@@ -136,6 +139,12 @@ TEST(Demo, ExitsWithTheOutcome)
         std::string lastLine;
     } cases[] = {
         {"--scenario erase-fails", 1, "Erase sector 3 failed"},
+        // The write limit, not the reply time-out, ends the update.
+        {"--scenario stops-taking-data --time-limit 30", 1,
+         "CtrlProtocol::OnError 20 (" +
+             Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BulkWriteFailed,
+                                        Mirlo::USB::Platform::TimedOutError()}) +
+             ")"},
         {"--scenario busy", 1, "Please connect your Lumaro to the USB port."},
         {"--scenario no-reply-version-spec --time-limit 2", 3,
          "Please connect your Lumaro to the USB port."},

@@ -3,8 +3,13 @@
 #include "protocol/ctrl/Firmware.h"
 #include "update/ITProtocol.h"
 #include "update/UpdateEngine.h"
+#include "usb/USBResult.h"
+#include "usb/platform/TimedOutError.h"
 
 #include <wx/button.h>
+#include <wx/eventfilter.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 // Updates of the simulated Lumaro through the whole program: the window, its machinery, the USB
 // transport on the simulated bus and the instrument's reboots off the bus and back.
@@ -21,6 +26,50 @@ const Strings kRoadInUpdateMode(kUpdateRoad.begin() + 1, kUpdateRoad.end());
 
 constexpr Sim::FirmwareVersion kFactoryOs{160, 2900};
 constexpr Sim::FirmwareVersion kCarriedOs{166, 2934};
+
+// Whether a window stays alive: a timer asks it to repaint every 10 ms and notes the longest time
+// that the GUI thread kept the timer waiting, and the window's paints are counted.
+class CLiveness : private wxTimer, private wxEventFilter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit CLiveness(wxWindow& window) : m_window(window)
+    {
+        wxEvtHandler::AddFilter(this);
+        Start(10);
+    }
+    ~CLiveness() override
+    {
+        Stop();
+        wxEvtHandler::RemoveFilter(this);
+    }
+
+    Clock::duration LongestPause() const { return m_longestPause; }
+    int Paints() const { return m_paints; }
+
+private:
+    void Notify() override
+    {
+        const Clock::time_point now = Clock::now();
+        m_longestPause = std::max(m_longestPause, now - m_last);
+        m_last = now;
+        m_window.Refresh();
+    }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const auto* painted = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (event.GetEventType() == wxEVT_PAINT && painted != nullptr &&
+            wxGetTopLevelParent(const_cast<wxWindow*>(painted)) == &m_window)
+            ++m_paints;
+        return Event_Skip;
+    }
+
+    wxWindow& m_window;
+    Clock::time_point m_last = Clock::now();
+    Clock::duration m_longestPause{};
+    int m_paints = 0;
+};
 
 }  // namespace
 
@@ -166,6 +215,42 @@ TEST_F(UpdaterTest, EndsAnUpdateThatGetsNoReplyWhenTheReplyTimeOutExpires)
         EXPECT_FALSE(window->IsUpdateInProgress());
         EXPECT_FALSE(Button()->IsEnabled());
     }
+}
+
+// The Lumaro hangs in the middle of the transfer: it stays on the bus but takes no more data. The
+// window is never held longer than the write limit, fails the update once that limit has passed,
+// long before the reply time-out, goes on repainting and closes at once.
+TEST_F(UpdaterTest, StaysAliveWhenTheLumaroStopsTakingDataAndClosesAtOnce)
+{
+    constexpr Mirlo::USB::TransferLimits kLimits{500ms};
+    app.usbLimits = kLimits;
+    CModalAnswers noQuestions;
+    Start("stops-taking-data");
+    std::optional<CLiveness> liveness(std::in_place, *window);
+    PressUpdate();
+    ASSERT_TRUE(WaitForStatus("Sending update..."));
+
+    const auto sending = CLiveness::Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return !window->IsUpdateInProgress(); }, kLimits.write + 4s));
+    const auto failedAfter = CLiveness::Clock::now() - sending;
+    const int paintsThen = liveness->Paints();
+    PumpFor(200ms);
+    EXPECT_GE(failedAfter, kLimits.write);
+    EXPECT_LT(failedAfter, kLimits.write + 2s);
+    EXPECT_LT(liveness->LongestPause(), kLimits.write + 250ms);
+    EXPECT_GT(liveness->Paints(), paintsThen);
+    liveness.reset();
+
+    const std::string timedOut = Mirlo::USB::GetResultText(
+        {Mirlo::USB::USBResultCode::BulkWriteFailed, Mirlo::USB::Platform::TimedOutError()});
+    EXPECT_EQ(log.statuses.back(), "CtrlProtocol::OnError 20 (" + timedOut + ")");
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_EQ(InstalledOs(), kFactoryOs);
+
+    const auto closing = CLiveness::Clock::now();
+    EXPECT_TRUE(CloseWithin(kLimits.write));
+    EXPECT_LT(CLiveness::Clock::now() - closing, kLimits.write / 2)
+        << "closing waited for the Lumaro";
 }
 
 // Pulled out during the transfer, the instrument is lost and the update fails. Plugged in again,

@@ -53,6 +53,7 @@ UpdaterTest::~UpdaterTest()
     app.watcher = nullptr;
     app.drivers = nullptr;
     app.launcher = nullptr;
+    app.usbLimits = {};
 }
 
 void UpdaterTest::Start(const std::string& scenario, bool carriesPackage)

@@ -30,6 +30,8 @@ public:
     IInstallerLauncher* launcher = nullptr;
     IFrameWatcher* watcher = nullptr;
     CTestFrame* lastWindow = nullptr;
+    // For the windows made from now on.
+    Mirlo::USB::TransferLimits usbLimits;
 
 private:
     class CPresentDrivers : public DriverTools::IInfServices {
@@ -72,7 +74,9 @@ private:
 protected:
     CImageTransferFrame* CreateMainWindow(const wxString& title) override
     {
-        lastWindow = new CTestFrame(title, GetFrameServices(), *watcher);
+        FrameServices services = GetFrameServices();
+        services.usbLimits = usbLimits;
+        lastWindow = new CTestFrame(title, services, *watcher);
         return lastWindow;
     }
 };

@@ -39,10 +39,11 @@ class ManagerTest : public testing::Test {
 protected:
     ManagerTest() { MakeManager(kScaledScans); }
 
-    void MakeManager(USB::ScanTiming timing, uint8_t slotCount = 20)
+    void MakeManager(USB::ScanTiming timing, uint8_t slotCount = 20,
+                     USB::TransferLimits limits = {})
     {
         manager.reset();
-        manager = std::make_unique<USB::CUSBMan>(factory, slotCount, services, timing);
+        manager = std::make_unique<USB::CUSBMan>(factory, slotCount, services, timing, limits);
     }
 
     uint32_t Plug(std::shared_ptr<USB::Platform::ISimDevice> device,

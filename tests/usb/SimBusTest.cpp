@@ -340,6 +340,37 @@ TEST_F(SimBusTest, BlockingWriteReturnsOnceTheDeviceHasTheData)
     EXPECT_EQ(handle->WritePipe(CSimEchoDevice::kBulkOut, frame).systemError, ETIMEDOUT);
 }
 
+// A device that takes no more data keeps writes waiting: the pipe's time limit ends them, the
+// asynchronous and the blocking ones alike, and without one they wait until the pipe is aborted.
+TEST_F(SimBusTest, APipesTimeLimitEndsWritesThatTheDeviceDoesNotTake)
+{
+    constexpr auto kLimit = 50ms;
+    const auto handle = Open();
+    EXPECT_EQ(handle->SetTransferTimeLimit(0x03, kLimit), EINVAL);
+    ASSERT_EQ(handle->SetTransferTimeLimit(CSimEchoDevice::kBulkOut, kLimit), 0);
+    EXPECT_EQ(handle->WritePipe(CSimEchoDevice::kBulkOut, Bytes(5)).bytes, 5u);
+
+    device->Link().StopTakingData(CSimEchoDevice::kBulkOut);
+    CEventObject done(CEventObject::ResetMode::Manual);
+    const auto write = handle->CreateTransfer(done);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(write->Write(CSimEchoDevice::kBulkOut, Bytes(10)), 0);
+    const TransferResult timedOut = WaitForCompletion(done, *write);
+    EXPECT_EQ(timedOut.systemError, ETIMEDOUT);
+    EXPECT_EQ(timedOut.bytes, 0u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kLimit);
+    EXPECT_EQ(handle->WritePipe(CSimEchoDevice::kBulkOut, Bytes(10)).systemError, ETIMEDOUT);
+    EXPECT_EQ(OnBus(&CSimEchoDevice::received).size(), 1u);
+
+    ASSERT_EQ(handle->SetTransferTimeLimit(CSimEchoDevice::kBulkOut, 0ms), 0);
+    done.Reset();
+    ASSERT_EQ(write->Write(CSimEchoDevice::kBulkOut, Bytes(10)), 0);
+    CEventObject* const events[] = {&done};
+    EXPECT_EQ(WaitForAny(events, 4 * kLimit).status, WaitStatus::TimedOut);
+    EXPECT_EQ(handle->AbortPipe(CSimEchoDevice::kBulkOut), 0);
+    EXPECT_EQ(write->GetResult().systemError, ECANCELED);
+}
+
 TEST_F(SimBusTest, ControlTransfersReachTheDevice)
 {
     const auto handle = Open();

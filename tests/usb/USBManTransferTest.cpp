@@ -5,6 +5,8 @@
 #include "tests/support/Frames.h"
 #include "usb/USBException.h"
 #include "usb/WakeFrame.h"
+#include "usb/platform/SystemErrorText.h"
+#include "usb/platform/TimedOutError.h"
 #include "usb/platform/sim/SimErrors.h"
 #include "usb/platform/sim/SimFault.h"
 #include "usb/platform/sim/SimLumaroDevice.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +37,7 @@ constexpr uint32_t kQryProtocol = 2;
 constexpr uint32_t kReqReboot = 4;
 constexpr uint8_t kUpdateMode = 4;
 constexpr uint8_t kBulkIn = 0x82;
+constexpr uint8_t kBulkOut = 0x02;
 constexpr USBResult kSuccess{USBResultCode::Success, 0};
 
 // The running firmware as a version reply tells it (u8, u8, u16, then the mode).
@@ -257,7 +261,7 @@ TEST_F(TransferTest, WriteFailuresAreReportedUntilTheSlotCloses)
 {
     const uint8_t slot = Arrive(std::make_shared<CSimIdentityDevice>());
     manager->OpenPort(slot, stream, true);
-    bus.InjectFault(port, SimFault::CompleteTransfer, EPROTO, 1, 0x02);
+    bus.InjectFault(port, SimFault::CompleteTransfer, EPROTO, 1, kBulkOut);
     const Bytes frame(18, 0x5A);
     const int32_t sequence = manager->WriteAsync(slot, frame.data(), 18, 7);
     ASSERT_TRUE(
@@ -273,6 +277,71 @@ TEST_F(TransferTest, WriteFailuresAreReportedUntilTheSlotCloses)
               (USBResult{USBResultCode::BulkWriteFailed, SimErrors::kDeviceGone}));
     ASSERT_TRUE(PumpUntilReports(1));
     EXPECT_EQ(stream.With([](auto& s) { return s.written.size(); }), 1u);
+}
+
+// A device that hangs on the bus takes no more data: each write fails once the write limit has
+// passed, and closing does not wait for the device again.
+TEST_F(TransferTest, WritesToADeviceThatTakesNoMoreDataFailWithinTheWriteLimit)
+{
+    constexpr TransferLimits kLimits{300ms};
+    MakeManager(kScaledScans, 20, kLimits);
+    auto device = std::make_shared<CSimIdentityDevice>();
+    const uint8_t slot = Arrive(device);
+    manager->OpenPort(slot, stream, true);
+    device->Link().StopTakingData(kBulkOut);
+    const Bytes frame(18, 0x5A);
+    const USBResult timedOut{USBResultCode::BulkWriteFailed, Platform::TimedOutError()};
+    EXPECT_EQ(GetResultText(timedOut),
+              "Bulk pipe write failed: " + Platform::SystemErrorText(Platform::TimedOutError()));
+
+    const auto start = CScanCounter::Clock::now();
+    const int32_t sequence = manager->WriteAsync(slot, frame.data(), 18, 1);
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.written.empty(); }); }));
+    const auto failedAfter = CScanCounter::Clock::now() - start;
+    EXPECT_GE(failedAfter, kLimits.write);
+    EXPECT_LT(failedAfter, 2 * kLimits.write);
+    EXPECT_EQ(stream.With([](auto& s) { return s.written; }),
+              (std::vector<Written>{{timedOut, 0, 1, sequence}}));
+
+    const auto blocking = CScanCounter::Clock::now();
+    EXPECT_EQ(Thrown([&] { manager->WriteSync(slot, frame.data(), 18); }), timedOut);
+    EXPECT_LT(CScanCounter::Clock::now() - blocking, 2 * kLimits.write);
+
+    const auto closing = CScanCounter::Clock::now();
+    manager->ClosePort(slot);
+    EXPECT_LT(CScanCounter::Clock::now() - closing, kLimits.write / 2)
+        << "closing waited for the device again";
+    EXPECT_FALSE(manager->IsOpen(slot));
+}
+
+// Should the system fail to end a write in time, the next write gives up waiting for it at the
+// write limit all the same.
+TEST_F(TransferTest, AWriteWaitsNoLongerThanTheWriteLimitForThePreviousOne)
+{
+    constexpr TransferLimits kLimits{100ms};
+    MakeManager(kScaledScans, 20, kLimits);
+    auto device = std::make_shared<CSimIdentityDevice>();
+    const uint8_t slot = Arrive(device);
+    manager->OpenPort(slot, stream, true);
+    // The bus, which ends transfers, stands still for a while.
+    device->Link().Schedule(0ms,
+                            [stall = 5 * kLimits.write] { std::this_thread::sleep_for(stall); });
+    const Bytes frame(18, 0x5A);
+
+    const int32_t first = manager->WriteAsync(slot, frame.data(), 18, 1);
+    const auto start = CScanCounter::Clock::now();
+    EXPECT_EQ(Thrown([&] { manager->WriteAsync(slot, frame.data(), 18, 2); }),
+              (USBResult{USBResultCode::BulkWriteFailed, Platform::TimedOutError()}));
+    const auto waited = CScanCounter::Clock::now() - start;
+    EXPECT_GE(waited, kLimits.write);
+    EXPECT_LT(waited, 4 * kLimits.write);
+
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.written.empty(); }); }));
+    EXPECT_EQ(stream.With([](auto& s) { return s.written; }),
+              (std::vector<Written>{{kSuccess, 18, 1, first}}))
+        << "the write given up on is not reported";
 }
 
 TEST_F(TransferTest, InterruptDataArrivesAndAReadThatCannotBeRearmedEndsReading)

@@ -1,3 +1,4 @@
+#include "protocol/ctrl/CtrlBase.h"
 #include "sim/WireFrame.h"
 #include "tests/usblibusb/LibusbFixture.h"
 #include "usb/WakeFrame.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -159,6 +161,47 @@ TEST_F(LibusbTransferTest, ADeviceThatLeavesFailsWhatIsPendingAndEverythingAfter
     const OpenResult reopened = services->OpenInterface(PathOf("1-1"));
     EXPECT_EQ(reopened.status, OpenStatus::Failed);
     EXPECT_EQ(reopened.systemError, ENOENT);
+}
+
+// On a Lumaro of its own, which hangs after the first version query.
+using LibusbTimeLimitTest = LibusbFixture;
+
+// The pipe's time limit becomes the libusb transfer's timeout: a write that the instrument does
+// not take ends with the system's time-out, the asynchronous and the blocking one alike.
+TEST_F(LibusbTimeLimitTest, EndsWritesThatTheDeviceDoesNotTake)
+{
+    constexpr auto kLimit = 100ms;
+    namespace Ctrl = Kesta::Protocol::Ctrl;
+    Sim::Config config;
+    config.scenario.stopTakingDataAfter =
+        Sim::RequestRef{Ctrl::CCtrlBase::kProtocolId, Ctrl::CQryVersion::kId};
+    CUsbfsLumaro hanging(testbed, "1-2", config);
+    hanging.PlugIn();
+    OpenResult opened = services->OpenInterface(PathOf("1-2"));
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    const std::unique_ptr<IInterfaceHandle> handle = std::move(opened.handle);
+    EXPECT_EQ(handle->SetTransferTimeLimit(0x03, kLimit), EINVAL);
+    ASSERT_EQ(handle->SetTransferTimeLimit(kBulkOut, kLimit), 0);
+
+    const Mirlo::USB::WakeFrame query;
+    const Bytes question(query.Data(), query.Data() + query.Size());
+    EXPECT_EQ(handle->WritePipe(kBulkOut, question).bytes, question.size());
+
+    CEventObject writeEvent(CEventObject::ResetMode::Manual);
+    const auto write = handle->CreateTransfer(writeEvent);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(write->Write(kBulkOut, question), 0);
+    ASSERT_TRUE(Signalled(writeEvent));
+    EXPECT_EQ(write->GetResult().systemError, ETIMEDOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kLimit);
+    EXPECT_EQ(handle->WritePipe(kBulkOut, question).systemError, ETIMEDOUT);
+
+    size_t taken = 0;
+    hanging.Inspect([&](Sim::CSimLumaro& instrument) {
+        taken = std::ranges::count(instrument.GetWire(), Sim::Direction::FromHost,
+                                   &Sim::WireFrame::direction);
+    });
+    EXPECT_EQ(taken, 1u);
 }
 
 }  // namespace

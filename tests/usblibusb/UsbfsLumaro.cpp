@@ -133,6 +133,7 @@ void CUsbfsLumaro::OnAttach(const Sim::UsbIdentity& identity)
         const std::lock_guard guard(m_lock);
         ++m_stay;
         m_onBus = true;
+        m_takingOut = true;
         m_identity = identity;
         m_sentIn.clear();
         m_undelimitedOut.clear();
@@ -148,7 +149,7 @@ void CUsbfsLumaro::OnDetach()
         const std::lock_guard guard(m_lock);
         m_onBus = false;
         // What waits for the device fails as the kernel fails it when a device disconnects.
-        for (auto& [endpoint, waiting] : m_waitingIn) {
+        for (auto& [endpoint, waiting] : m_waiting) {
             while (!waiting.empty()) {
                 std::unique_ptr<Urb> urb = std::move(waiting.front());
                 waiting.pop_front();
@@ -164,6 +165,12 @@ void CUsbfsLumaro::OnFrame(std::vector<uint8_t> frame)
     const std::lock_guard guard(m_lock);
     m_sentIn[kBulkIn].push_back(std::move(frame));
     ServeInLocked(kBulkIn);
+}
+
+void CUsbfsLumaro::OnStopTakingData()
+{
+    const std::lock_guard guard(m_lock);
+    m_takingOut = false;
 }
 
 // --- usbfs ---
@@ -186,7 +193,7 @@ void CUsbfsLumaro::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, g
 {
     auto& lumaro = *static_cast<CUsbfsLumaro*>(self);
     const std::lock_guard guard(lumaro.m_lock);
-    for (auto& [endpoint, waiting] : lumaro.m_waitingIn)
+    for (auto& [endpoint, waiting] : lumaro.m_waiting)
         std::erase_if(waiting, [client](const auto& urb) { return urb->client == client; });
     lumaro.m_clients.erase(client);
 }
@@ -275,7 +282,7 @@ void CUsbfsLumaro::Submit(UMockdevIoctlClient* client, Client&)
         TakeOutLocked(std::move(urb));
     else {
         const uint8_t endpoint = submitted.endpoint;
-        m_waitingIn[endpoint].push_back(std::move(urb));
+        m_waiting[endpoint].push_back(std::move(urb));
         ServeInLocked(endpoint);
     }
 }
@@ -308,6 +315,11 @@ void CUsbfsLumaro::AnswerControlLocked(std::unique_ptr<Urb> urb)
 void CUsbfsLumaro::TakeOutLocked(std::unique_ptr<Urb> urb)
 {
     const usbdevfs_urb& fields = urb->Fields();
+    if (!m_takingOut) {
+        const uint8_t endpoint = fields.endpoint;
+        m_waiting[endpoint].push_back(std::move(urb));
+        return;
+    }
     const auto length = static_cast<std::size_t>(fields.buffer_length);
     if (length > 0)
         m_undelimitedOut.insert(m_undelimitedOut.end(), urb->Bytes(), urb->Bytes() + length);
@@ -325,7 +337,7 @@ void CUsbfsLumaro::TakeOutLocked(std::unique_ptr<Urb> urb)
 
 void CUsbfsLumaro::ServeInLocked(uint8_t endpoint)
 {
-    auto& waiting = m_waitingIn[endpoint];
+    auto& waiting = m_waiting[endpoint];
     auto& sent = m_sentIn[endpoint];
     while (!waiting.empty() && !sent.empty()) {
         std::unique_ptr<Urb> urb = std::move(waiting.front());
@@ -371,7 +383,7 @@ void CUsbfsLumaro::Discard(UMockdevIoctlClient* client, Client&)
 {
     gulong address = 0;
     std::memcpy(&address, umockdev_ioctl_client_get_arg(client)->data, sizeof address);
-    for (auto& [endpoint, waiting] : m_waitingIn) {
+    for (auto& [endpoint, waiting] : m_waiting) {
         const auto found = std::ranges::find_if(waiting, [&](const auto& urb) {
             return urb->client == client && urb->urb->client_addr == address;
         });

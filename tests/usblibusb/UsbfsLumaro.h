@@ -28,9 +28,9 @@ class CUsbfsTestbed;
 // answered in this process through umockdev's ioctl handler. Control URBs get the instrument's
 // descriptors and vendor requests; a bulk OUT transfer reaches it as one frame once a short or
 // zero-length packet ends it (the zero-packet flag or a length that is no whole number of
-// packets); each frame it sends completes the next bulk IN URB. Its reboots take it off the bus
-// (pending URBs fail with ENODEV, the node goes) and bring it back on the same port under a new
-// device address.
+// packets); each frame it sends completes the next bulk IN URB. Once it stops taking data, bulk
+// OUT URBs wait until they are discarded. Its reboots take it off the bus (pending URBs fail with
+// ENODEV, the node goes) and bring it back on the same port under a new device address.
 //
 // The instrument works on a thread of its own; look at it through Inspect.
 class CUsbfsLumaro final : private Sim::IScheduler, private Sim::IHostLink {
@@ -68,6 +68,7 @@ private:
     void OnAttach(const Sim::UsbIdentity& identity) override;
     void OnDetach() override;
     void OnFrame(std::vector<uint8_t> frame) override;
+    void OnStopTakingData() override;
 
     // umockdev's handler thread.
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self);
@@ -96,8 +97,11 @@ private:
     Sim::UsbIdentity m_identity;  // as the instrument last attached
     bool m_claimedElsewhere;
     std::map<UMockdevIoctlClient*, Client> m_clients;
-    std::map<uint8_t, std::deque<std::unique_ptr<Urb>>> m_waitingIn;  // IN URBs by endpoint
-    std::map<uint8_t, std::deque<std::vector<uint8_t>>> m_sentIn;     // data for them
+    bool m_takingOut = true;  // during this stay
+    // URBs that wait for the device, by endpoint: IN URBs for its data, OUT URBs while it takes
+    // none.
+    std::map<uint8_t, std::deque<std::unique_ptr<Urb>>> m_waiting;
+    std::map<uint8_t, std::deque<std::vector<uint8_t>>> m_sentIn;  // data for the IN URBs
     std::vector<uint8_t> m_undelimitedOut;  // OUT packets still waiting for their end
     uint32_t m_zeroPacketWrites = 0;
 

@@ -2,6 +2,7 @@
 
 #include "usb/platform/Transfer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -57,10 +58,16 @@ public:
     // zero-length packet, so the device sees every write as one delimited transfer.
     virtual int32_t SetShortPacketTerminate(uint8_t pipeId, bool enabled) = 0;
 
+    // A transfer on the pipe that the device has not completed within the limit ends with
+    // TimedOutError(), counting what the device took by then; zero, the default, sets none. Holds
+    // for the transfers started afterwards, asynchronous and blocking.
+    virtual int32_t SetTransferTimeLimit(uint8_t pipeId, std::chrono::milliseconds limit) = 0;
+
     // A record for asynchronous transfers on this interface (see ITransfer).
     virtual std::unique_ptr<ITransfer> CreateTransfer(CEventObject& completion) = 0;
 
-    // Returns once the device has taken the data, or the pipe was aborted, or the device left.
+    // Returns once the device has taken the data, or the pipe was aborted, or the device left, or
+    // the pipe's time limit ran out.
     virtual TransferResult WritePipe(uint8_t pipeId, std::span<const uint8_t> data) = 0;
 
     // Ends every transfer in flight on the pipe with an error; returns once each has completed.

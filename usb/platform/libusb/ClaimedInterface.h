@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -46,7 +47,8 @@ public:
     static constexpr int kAllPipes = -1;
     void AbortLocked(std::unique_lock<std::mutex>& held, int pipe);
 
-    std::set<uint8_t> terminatedPipes;  // short-packet-terminate set
+    std::set<uint8_t> terminatedPipes;         // short-packet-terminate set
+    std::map<uint8_t, unsigned> timeLimitsMs;  // by pipe; a pipe without one has no time limit
     std::mutex lock;
     std::condition_variable changed;  // a transfer completed
 

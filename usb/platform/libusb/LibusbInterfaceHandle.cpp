@@ -55,6 +55,22 @@ int32_t CLibusbInterfaceHandle::SetShortPacketTerminate(uint8_t pipeId, bool ena
     return 0;
 }
 
+int32_t CLibusbInterfaceHandle::SetTransferTimeLimit(uint8_t pipeId,
+                                                     std::chrono::milliseconds limit)
+{
+    const std::lock_guard guard(m_device->lock);
+    if (const int32_t error = m_device->UsableLocked())
+        return error;
+    if (m_device->FindPipe(pipeId) == nullptr || limit.count() < 0 ||
+        limit.count() > std::numeric_limits<unsigned>::max())
+        return EINVAL;
+    if (limit.count() == 0)
+        m_device->timeLimitsMs.erase(pipeId);
+    else
+        m_device->timeLimitsMs[pipeId] = static_cast<unsigned>(limit.count());
+    return 0;
+}
+
 std::unique_ptr<ITransfer> CLibusbInterfaceHandle::CreateTransfer(CEventObject& completion)
 {
     return std::make_unique<CLibusbTransfer>(m_device, completion);

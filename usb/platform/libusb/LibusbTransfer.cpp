@@ -13,7 +13,8 @@ namespace Mirlo::USB::Platform::LibusbDetail {
 namespace {
 
 // Bulk and interrupt transfers wait for the device as long as it takes, as the system's pipes do
-// by default; aborting the pipe or the device leaving ends them.
+// by default, unless their pipe has a time limit; aborting the pipe or the device leaving ends
+// them.
 constexpr unsigned kNoTimeLimit = 0;
 
 }  // namespace
@@ -64,14 +65,16 @@ int32_t CLibusbTransfer::Start(uint8_t pipeId, bool in, uint8_t* buffer, std::si
 
     const int size = static_cast<int>(length);
     libusb_device_handle* handle = m_device->DeviceLocked();
+    const auto limit = m_device->timeLimitsMs.find(pipeId);
+    const unsigned timeout = limit != m_device->timeLimitsMs.end() ? limit->second : kNoTimeLimit;
     switch (pipe->type) {
     case PipeType::Bulk:
         libusb_fill_bulk_transfer(m_transfer, handle, pipeId, buffer, size, OnComplete, this,
-                                  kNoTimeLimit);
+                                  timeout);
         break;
     case PipeType::Interrupt:
         libusb_fill_interrupt_transfer(m_transfer, handle, pipeId, buffer, size, OnComplete, this,
-                                       kNoTimeLimit);
+                                       timeout);
         break;
     default: return EINVAL;
     }

@@ -54,7 +54,9 @@ struct Attachment {
     std::map<uint8_t, InQueue> arrived;
     std::map<uint8_t, std::vector<uint8_t>> undelimited;  // OUT packets still waiting for their end
     std::set<uint8_t> terminatedPipes;                    // short-packet-terminate set
-    std::vector<std::shared_ptr<Transfer>> inFlight;      // in start order
+    std::map<uint8_t, std::chrono::milliseconds> timeLimits;  // by pipe; none: no time limit
+    std::set<uint8_t> refusingPipes;  // OUT pipes on which the device takes no more packets
+    std::vector<std::shared_ptr<Transfer>> inFlight;  // in start order
 
     const PipeInfo* FindPipe(uint8_t id) const;
 };

@@ -10,7 +10,7 @@ enum class SimFault {
     Open,        // OpenInterface fails (not busy)
     OpenDenied,  // OpenInterface refuses this user the device, with the simulated bus's explanation
     QueryPipes,
-    SetPolicy,         // SetShortPacketTerminate
+    SetPolicy,         // SetShortPacketTerminate, SetTransferTimeLimit
     StartTransfer,     // ITransfer::Read or Write refuses to start
     CompleteTransfer,  // the next transfer started completes with the error, moving nothing
     BlockingWrite,     // IInterfaceHandle::WritePipe

@@ -62,6 +62,23 @@ int32_t CSimInterfaceHandle::SetShortPacketTerminate(uint8_t pipeId, bool enable
     return 0;
 }
 
+int32_t CSimInterfaceHandle::SetTransferTimeLimit(uint8_t pipeId, std::chrono::milliseconds limit)
+{
+    const std::lock_guard guard(m_bus->lock);
+    if (const int32_t error = SessionErrorLocked(*m_session))
+        return error;
+    if (const int32_t error = CBusState::TakeFaultLocked(*m_session->port, SimFault::SetPolicy))
+        return error;
+    Attachment& attachment = *m_session->attachment;
+    if (attachment.FindPipe(pipeId) == nullptr || limit.count() < 0)
+        return SimErrors::kInvalidArgument;
+    if (limit.count() == 0)
+        attachment.timeLimits.erase(pipeId);
+    else
+        attachment.timeLimits[pipeId] = limit;
+    return 0;
+}
+
 std::unique_ptr<ITransfer> CSimInterfaceHandle::CreateTransfer(CEventObject& completion)
 {
     return std::make_unique<CSimTransfer>(m_bus, m_session, completion);

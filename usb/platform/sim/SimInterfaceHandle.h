@@ -25,6 +25,7 @@ public:
 
     PipeQuery QueryPipes() override;
     int32_t SetShortPacketTerminate(uint8_t pipeId, bool enabled) override;
+    int32_t SetTransferTimeLimit(uint8_t pipeId, std::chrono::milliseconds limit) override;
     std::unique_ptr<ITransfer> CreateTransfer(CEventObject& completion) override;
     TransferResult WritePipe(uint8_t pipeId, std::span<const uint8_t> data) override;
     int32_t AbortPipe(uint8_t pipeId) override;

@@ -37,6 +37,13 @@ void CSimLink::SendIn(uint8_t pipeId, std::span<const uint8_t> data)
     m_bus->ServeInLocked(*attachment, pipeId);
 }
 
+void CSimLink::StopTakingData(uint8_t pipeId)
+{
+    const std::lock_guard guard(m_bus->lock);
+    if (SimDetail::Attachment* attachment = m_port->attachment.get())
+        attachment->refusingPipes.insert(pipeId);
+}
+
 void CSimLink::SetHeldByAnotherApplication(bool held)
 {
     const std::lock_guard guard(m_bus->lock);

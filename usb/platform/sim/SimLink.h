@@ -29,6 +29,10 @@ public:
     // host's reads take it in order; a read shorter than the data takes the rest next time.
     // Dropped while the device is off the bus.
     void SendIn(uint8_t pipeId, std::span<const uint8_t> data);
+    // The device takes no more packets on the OUT pipe for the rest of its stay on the bus, as a
+    // device that hangs: the host's writes there wait until they are aborted, run out of their
+    // time limit or the device leaves.
+    void StopTakingData(uint8_t pipeId);
     void SetHeldByAnotherApplication(bool held);
 
     // Runs the task on the bus thread after the delay (0: at the bus's next turn).

@@ -91,4 +91,9 @@ void CSimLumaroDevice::OnFrame(std::vector<uint8_t> frame)
     m_link->SendIn(kBulkIn, frame);
 }
 
+void CSimLumaroDevice::OnStopTakingData()
+{
+    m_link->StopTakingData(kBulkOut);
+}
+
 }  // namespace Mirlo::USB::Platform

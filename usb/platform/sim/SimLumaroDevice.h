@@ -13,8 +13,8 @@ namespace Mirlo::USB::Platform {
 
 // The simulated Lumaro on a port of the simulated bus: one bulk OUT transfer is one frame in, each
 // frame it sends is one bulk IN transfer, its descriptors and vendor requests answer control
-// transfers, and its reboots take it off the bus and back. Plug it in under the instrument's
-// WinUSB class:
+// transfers, its reboots take it off the bus and back, and once it hangs its bulk OUT pipe takes
+// nothing more. Plug it in under the instrument's WinUSB class:
 //
 //   auto lumaro = std::make_shared<CSimLumaroDevice>(config);
 //   const uint32_t port = bus.Plug(lumaro, Ids::kWinUsbInterfaceClass);
@@ -51,6 +51,7 @@ private:
     void OnAttach(const ::Sim::UsbIdentity& identity) override;
     void OnDetach() override;
     void OnFrame(std::vector<uint8_t> frame) override;
+    void OnStopTakingData() override;
 
     std::shared_ptr<CSimLink> m_link;
     std::unique_ptr<::Sim::CSimLumaro> m_instrument;

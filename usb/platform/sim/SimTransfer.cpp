@@ -3,6 +3,7 @@
 #include "usb/platform/sim/SimDevice.h"
 #include "usb/platform/sim/SimInterfaceHandle.h"
 
+#include "usb/platform/TimedOutError.h"
 #include "usb/platform/sim/SimErrors.h"
 
 namespace Mirlo::USB::Platform::SimDetail {
@@ -52,6 +53,8 @@ int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
     m_state->result = {};
     ++m_state->generation;
     attachment.inFlight.push_back(m_state);
+    if (const auto limit = attachment.timeLimits.find(pipeId); limit != attachment.timeLimits.end())
+        PostFailureLocked(limit->second, TimedOutError());
     return 0;
 }
 
@@ -61,13 +64,18 @@ bool CSimTransfer::QueueFailureLocked(uint8_t pipeId)
         CBusState::TakeFaultLocked(*m_session->port, SimFault::CompleteTransfer, pipeId);
     if (error == 0)
         return false;
-    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, state = m_state,
-                            generation = m_state->generation, error] {
+    PostFailureLocked(0ms, error);
+    return true;
+}
+
+void CSimTransfer::PostFailureLocked(std::chrono::milliseconds delay, int32_t error)
+{
+    m_bus->PostLocked(delay, [bus = m_bus.get(), attachment = m_session->attachment,
+                              state = m_state, generation = m_state->generation, error] {
         const std::lock_guard guard(bus->lock);
         if (state->inFlight && state->generation == generation)
             bus->CompleteLocked(*attachment, *state, {0, error});
     });
-    return true;
 }
 
 int32_t CSimTransfer::Read(uint8_t pipeId, std::span<uint8_t> buffer)
@@ -101,6 +109,9 @@ int32_t CSimTransfer::Write(uint8_t pipeId, std::span<const uint8_t> data)
         {
             const std::lock_guard deliver(bus->lock);
             if (!state->inFlight || state->generation != generation || !attachment->present)
+                return;
+            // A device that takes no more data refuses every packet: the write waits.
+            if (attachment->refusingPipes.contains(pipeId))
                 return;
             // A device takes packets until a short one ends the transfer; without the policy a
             // write of whole packets leaves it waiting for the next write.

@@ -22,10 +22,13 @@ public:
     TransferResult GetResult() override;
 
 private:
-    // Checks and faults common to both directions; the error, or 0 with the transfer in flight.
+    // Checks, faults and the time limit common to both directions; the error, or 0 with the
+    // transfer in flight.
     int32_t StartLocked(uint8_t pipeId, bool in);
     // Whether an injected failure, now queued, is the started transfer's whole future.
     bool QueueFailureLocked(uint8_t pipeId);
+    // Fails the started transfer with the error after the delay, unless it has completed by then.
+    void PostFailureLocked(std::chrono::milliseconds delay, int32_t error);
 
     std::shared_ptr<CBusState> m_bus;
     std::shared_ptr<Session> m_session;
