@@ -43,8 +43,8 @@ void RunCarriedDriverInstaller(const wxString& version, IInstallerLauncher& laun
 {
     namespace Resources = Mirlo::Resources;
     const Resources::ResourceHandle resource =
-        Resources::FindResource(kInstallerResourceId, kInstallerResourceType);
-    const void* data = Resources::LockResource(Resources::LoadResource(resource));
+        Resources::Find(kInstallerResourceId, kInstallerResourceType);
+    const void* data = Resources::Lock(Resources::Load(resource));
     if (data == nullptr)
         return;
 
@@ -54,7 +54,7 @@ void RunCarriedDriverInstaller(const wxString& version, IInstallerLauncher& laun
     if (folder.empty())
         return;
     const std::filesystem::path installer = folder / DriverInstallerFileName(version).utf8_string();
-    if (WriteInstaller(installer, data, Resources::SizeofResource(resource)))
+    if (WriteInstaller(installer, data, Resources::SizeOf(resource)))
         launcher.RunElevatedAndWait(installer, folder);
 
     std::error_code ignored;

@@ -36,7 +36,7 @@ void CImageTransferApp::ShowMainWindow()
     m_frame = CreateMainWindow(Title());
     SetTopWindow(m_frame);
     m_frame->Show();
-    m_frame->Raise();
+    BringToForeground(*m_frame);
 }
 
 CImageTransferFrame* CImageTransferApp::CreateMainWindow(const wxString& title)

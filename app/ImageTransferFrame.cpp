@@ -186,15 +186,15 @@ bool CImageTransferFrame::MapPackage()
     m_packageSize = 0;
     m_packageDigest.clear();
     const Resources::ResourceHandle seal =
-        Resources::FindResource(kPackageResourceId, kPackageDigestType);
-    if (const void* digest = Resources::LockResource(Resources::LoadResource(seal)))
-        m_packageDigest.assign(static_cast<const char*>(digest), Resources::SizeofResource(seal));
+        Resources::Find(kPackageResourceId, kPackageDigestType);
+    if (const void* digest = Resources::Lock(Resources::Load(seal)))
+        m_packageDigest.assign(static_cast<const char*>(digest), Resources::SizeOf(seal));
 
     const Resources::ResourceHandle resource =
-        Resources::FindResource(kPackageResourceId, kPackageResourceType);
-    const Resources::LoadedResource loaded = Resources::LoadResource(resource);
-    const void* data = Resources::LockResource(loaded);
-    const uint32_t size = Resources::SizeofResource(resource);
+        Resources::Find(kPackageResourceId, kPackageResourceType);
+    const Resources::LoadedResource loaded = Resources::Load(resource);
+    const void* data = Resources::Lock(loaded);
+    const uint32_t size = Resources::SizeOf(resource);
     // The engine counts in int; a blob beyond that is no package of ours.
     if (data == nullptr || size > static_cast<uint32_t>(std::numeric_limits<int>::max()))
         return false;

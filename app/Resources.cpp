@@ -1,5 +1,7 @@
 #include "app/Resources.h"
 
+#include "app/ExecutableResources.h"
+
 #include <algorithm>
 #include <list>
 
@@ -16,25 +18,25 @@ std::list<const Blob*>& Registered()
 
 }  // namespace
 
-ResourceHandle FindResource(int id, std::string_view type)
+ResourceHandle Find(int id, std::string_view type)
 {
     const auto& blobs = Registered();
     const auto found = std::ranges::find_if(
         blobs, [&](const Blob* blob) { return blob->id == id && blob->type == type; });
-    return found != blobs.end() ? *found : nullptr;
+    return found != blobs.end() ? *found : FindInExecutable(id, type);
 }
 
-LoadedResource LoadResource(ResourceHandle resource)
+LoadedResource Load(ResourceHandle resource)
 {
     return resource;
 }
 
-const void* LockResource(LoadedResource loaded)
+const void* Lock(LoadedResource loaded)
 {
     return loaded != nullptr ? loaded->begin : nullptr;
 }
 
-uint32_t SizeofResource(ResourceHandle resource)
+uint32_t SizeOf(ResourceHandle resource)
 {
     return resource != nullptr ? static_cast<uint32_t>(resource->end - resource->begin) : 0;
 }

@@ -5,13 +5,15 @@
 #include <string_view>
 #include <vector>
 
-// The executable's own resources, found, loaded and locked as the Windows resource calls do it.
-// Linux executables carry no resource section, so the build links each blob into the executable
-// (app/EmbedResources.cmake) and registers it here at start-up under its type and id.
+// The executable's own resources, found, loaded and locked as the Windows resource calls do it. On
+// Windows they are the executable's resource section. Executables of other systems carry none, so
+// the build links each blob into the executable (app/EmbedResources.cmake) and registers it here
+// at start-up under its type and id.
 //
-// Registration happens during static initialisation, or on the GUI thread before the window is
-// made (a registration made later stands in for an earlier one of the same type and id while it
-// lasts); lookups happen on the GUI thread.
+// A registered blob stands in for the executable's own of the same type and id while it lasts,
+// and a later registration for an earlier one. Registration happens during static
+// initialisation, or on the GUI thread before the window is made; lookups happen on the GUI
+// thread.
 namespace Mirlo::Resources {
 
 // One blob as the linker placed it.
@@ -26,12 +28,12 @@ struct Blob {
 using ResourceHandle = const Blob*;
 using LoadedResource = const Blob*;
 
-ResourceHandle FindResource(int id, std::string_view type);
-LoadedResource LoadResource(ResourceHandle resource);
+ResourceHandle Find(int id, std::string_view type);
+LoadedResource Load(ResourceHandle resource);
 // The resource's first byte, for as long as the process runs.
-const void* LockResource(LoadedResource loaded);
+const void* Lock(LoadedResource loaded);
 // Its size in bytes; 0 for no resource.
-uint32_t SizeofResource(ResourceHandle resource);
+uint32_t SizeOf(ResourceHandle resource);
 
 // The blobs of one executable (or test), known to the calls above for the registration's life.
 class CRegistration {

@@ -5,6 +5,7 @@
 
 class IInstallerLauncher;
 class ISleepInhibitor;
+class wxWindow;
 
 namespace DriverTools {
 class IInfServices;
@@ -27,3 +28,5 @@ std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher();
 // What keeps the computer awake during an update; who: the program as the system names it to the
 // user.
 std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string& who);
+// Brings the program's window in front of the others, with the keyboard focus.
+void BringToForeground(wxWindow& window);

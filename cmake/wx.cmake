@@ -31,6 +31,6 @@ function(lumaro_wx_target name)
 endfunction()
 
 lumaro_wx_target(wx_base base)
-lumaro_wx_target(wx_gui std xrc xml html)
+lumaro_wx_target(wx_gui std xrc xml)
 add_library(wx::base ALIAS wx_base)
 add_library(wx::gui ALIAS wx_gui)

@@ -1,7 +1,7 @@
 #include "app/demo/DemoDriverStore.h"
 
 #include "app/DriverInstaller.h"
-#include "app/linux/ChildProcess.h"
+#include "app/PrivateFolder.h"
 
 #include <stdexcept>
 #include <system_error>

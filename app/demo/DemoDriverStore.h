@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/InstallerLauncher.h"
-#include "drivertools/linux/InfFolder.h"
+#include "drivertools/inffolder/InfFolder.h"
 
 #include <filesystem>
 

@@ -7,9 +7,10 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
-#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -31,13 +32,6 @@ constexpr int kTimeLimitExitCode = 3;
 void Narrate(const wxString& text)
 {
     std::cerr << "demo: " << text.utf8_string() << std::endl;
-}
-
-void EndAtTimeLimit(int)
-{
-    static const char message[] = "demo: the time limit has ended the run\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(kTimeLimitExitCode);
 }
 
 }  // namespace
@@ -62,8 +56,13 @@ CUnattendedRun::~CUnattendedRun()
 
 void CUnattendedRun::ArmTimeLimit(int seconds)
 {
-    std::signal(SIGALRM, EndAtTimeLimit);
-    alarm(static_cast<unsigned>(seconds));
+    // A thread of its own, which a wedged GUI thread cannot hold up; it ends the process without
+    // running anything of the program's on the way out.
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::fputs("demo: the time limit has ended the run\n", stderr);
+        std::_Exit(kTimeLimitExitCode);
+    }).detach();
 }
 
 void CUnattendedRun::OnStatusText(const wxString& text)

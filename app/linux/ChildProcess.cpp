@@ -4,29 +4,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 extern char** environ;
-
-std::filesystem::path TemporaryFolder()
-{
-    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && std::filesystem::path(value).is_absolute())
-            return value;
-    }
-    return "/tmp";
-}
-
-std::filesystem::path CreatePrivateFolder(const std::filesystem::path& parent,
-                                          const std::string& prefix)
-{
-    // mkdtemp makes the folder with mode 0700 and a name no one could have taken before.
-    std::string pattern = (parent / (prefix + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return {};
-    return pattern;
-}
 
 int RunAndWait(const std::vector<std::string>& arguments,
                const std::filesystem::path& workingFolder)

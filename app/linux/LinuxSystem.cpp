@@ -4,8 +4,10 @@
 #include "app/System.h"
 #include "app/linux/LogindSleepInhibitor.h"
 #include "app/linux/PkexecLauncher.h"
-#include "drivertools/linux/InfFolder.h"
+#include "drivertools/inffolder/InfFolder.h"
 #include "usb/platform/libusb/LibusbServices.h"
+
+#include <wx/window.h>
 
 std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
 {
@@ -25,4 +27,9 @@ std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher()
 std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string& who)
 {
     return std::make_unique<CLogindSleepInhibitor>(who);
+}
+
+void BringToForeground(wxWindow& window)
+{
+    window.Raise();
 }

@@ -1,5 +1,6 @@
 #include "app/linux/PkexecLauncher.h"
 
+#include "app/PrivateFolder.h"
 #include "app/linux/ChildProcess.h"
 
 #include <unistd.h>

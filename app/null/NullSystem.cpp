@@ -4,6 +4,8 @@
 #include "app/System.h"
 #include "app/null/NullServices.h"
 
+#include <wx/window.h>
+
 std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
 {
     return std::make_unique<CNullUSBServices>();
@@ -22,4 +24,9 @@ std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher()
 std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string&)
 {
     return std::make_unique<CNullSleepInhibitor>();
+}
+
+void BringToForeground(wxWindow& window)
+{
+    window.Raise();
 }

@@ -4,7 +4,8 @@
     python3 draw-artwork.py [output-folder]
 
 writes logo.png (499 x 111, drawn for the red panel of the main window) and
-icon-256.png, icon-48.png, icon-32.png, icon-16.png. Standard library only: every shape is a
+icon-256.png, icon-48.png, icon-32.png, icon-16.png, and icon.ico (the same four pictures, for the
+Windows executables). Standard library only: every shape is a
 distance field, so edges are anti-aliased at any size, and the PNG encoder is zlib. The output is
 deterministic; the PNGs are committed beside this script.
 """
@@ -252,13 +253,27 @@ def icon(size):
     return canvas
 
 
+def ico(sizes_and_pngs):
+    """A Windows icon file whose pictures are stored as PNG, as Windows reads them since Vista."""
+    header = struct.pack("<HHH", 0, 1, len(sizes_and_pngs))
+    entries = b""
+    offset = len(header) + 16 * len(sizes_and_pngs)
+    for size, png in sizes_and_pngs:
+        # A width or height of 256 is written as 0.
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+    return header + entries + b"".join(png for _, png in sizes_and_pngs)
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    pictures = {"logo.png": logo()}
-    pictures.update({f"icon-{size}.png": icon(size) for size in (256, 48, 32, 16)})
-    for name, canvas in pictures.items():
+    sizes = (256, 48, 32, 16)
+    pictures = {"logo.png": logo().png()}
+    pictures.update({f"icon-{size}.png": icon(size).png() for size in sizes})
+    pictures["icon.ico"] = ico([(size, pictures[f"icon-{size}.png"]) for size in sizes])
+    for name, data in pictures.items():
         with open(os.path.join(folder, name), "wb") as out:
-            out.write(canvas.png())
+            out.write(data)
 
 
 if __name__ == "__main__":

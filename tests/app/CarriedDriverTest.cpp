@@ -1,7 +1,7 @@
 #include "app/DriverInstaller.h"
 #include "app/demo/DemoDriverStore.h"
 #include "drivertools/DriverTools.h"
-#include "drivertools/linux/InfFolder.h"
+#include "drivertools/inffolder/InfFolder.h"
 #include "usb/ids/DeviceIds.h"
 
 #include <gtest/gtest.h>

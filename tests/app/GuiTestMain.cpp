@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <wx/debug.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -27,9 +27,9 @@ int RunGuiTests(int argc, char** argv, const std::function<CImageTransferApp*()>
         return RUN_ALL_TESTS();
 
     // Never take locks from the real system bus of the machine that runs the tests.
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lumaro-tests", 1);
+    wxSetEnv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lumaro-tests");
     // A virtual display has no accessibility bus: the toolkit need not look for one.
-    setenv("NO_AT_BRIDGE", "1", 1);
+    wxSetEnv("NO_AT_BRIDGE", "1");
 
     CImageTransferApp* app = makeApplication();
     wxApp::SetInstance(app);

@@ -1,7 +1,7 @@
 #include "app/ImageTransferApp.h"
 #include "app/ImageTransferFrame.h"
 #include "tests/app/Gui.h"
-#include "tests/support/FakeLogindBus.h"
+#include "tests/app/MainWindowFixture.h"
 #include "usb/USBResult.h"
 
 #include <gtest/gtest.h>
@@ -17,87 +17,10 @@
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-class MainWindow : public testing::Test {
-protected:
-    void SetUp() override { Open(); }
-    void TearDown() override { Close(); }
-
-    void Open()
-    {
-        auto& application = static_cast<CImageTransferApp&>(*wxTheApp);
-        m_window = new CImageTransferFrame("Lumaro OS Update", wxDefaultPosition, wxDefaultSize,
-                                           application.GetFrameServices());
-        ShowOnScreen(m_window);
-    }
-    void Close()
-    {
-        if (m_window)
-            m_window->Destroy();
-        ASSERT_TRUE(PumpUntil([&] { return !m_window; }));
-    }
-    // Whether the window is gone within the time (a window that stays is given the short one).
-    bool ClosedWithin(std::chrono::milliseconds time)
-    {
-        return PumpUntil([&] { return !m_window; }, time);
-    }
-
-    template <class Control>
-    Control* Find(const char* id)
-    {
-        auto* control = dynamic_cast<Control*>(m_window->FindWindow(XRCID(id)));
-        EXPECT_TRUE(control) << id;
-        return control;
-    }
-    wxButton* Button() { return Find<wxButton>("ID_UPDATE_BUTTON"); }
-    wxString Status() { return Find<wxStaticText>("ID_STATIC_TEXT")->GetLabel(); }
-
-    // The user presses Update.
-    void PressUpdate()
-    {
-        m_window->EnableUpdate(true);
-        Click(Button());
-        ASSERT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); }))
-            << "the press did not arrive";
-    }
-
-    wxWeakRef<CImageTransferFrame> m_window;
-};
-
-// The inhibitor locks asked of logind, as "Inhibit what who why mode".
-std::vector<std::string> Inhibitions(const Mirlo::Test::CFakeLogindBus& logind)
-{
-    std::vector<std::string> inhibitions;
-    for (const std::string& call : logind.Calls())
-        if (call.starts_with("Inhibit "))
-            inhibitions.push_back(call);
-    return inhibitions;
-}
-
-// Points the system bus at an address for the life of the object.
-class CSystemBus {
-public:
-    explicit CSystemBus(const std::string& address)
-    {
-        if (const char* previous = getenv(kVariable))
-            m_previous = previous;
-        setenv(kVariable, address.c_str(), 1);
-    }
-    ~CSystemBus() { setenv(kVariable, m_previous.c_str(), 1); }
-
-private:
-    static constexpr char kVariable[] = "DBUS_SYSTEM_BUS_ADDRESS";
-    std::string m_previous;
-};
-
-}  // namespace
 
 TEST_F(MainWindow, StartsWithAnEmptyBarAndUpdateDisabled)
 {
@@ -198,40 +121,6 @@ TEST_F(MainWindow, ShowsEveryStatusTextWhole)
         for (const wxString& line : lines)
             EXPECT_LE(status->GetTextExtent(line).GetWidth(), shown.GetWidth()) << line;
     }
-}
-
-TEST_F(MainWindow, KeepsTheComputerAwakeFromUpdateUntilDone)
-{
-    Mirlo::Test::CFakeLogindBus logind;
-    CSystemBus bus(logind.Address());
-
-    PressUpdate();
-    EXPECT_EQ(Inhibitions(logind),
-              std::vector<std::string>{"Inhibit sleep:idle Lumaro OS Update Updating the "
-                                       "instrument's operating system block"});
-    PumpFor(200ms);
-    EXPECT_FALSE(logind.Released(0));
-
-    m_window->OnUpdateDone();
-    EXPECT_TRUE(PumpUntil([&] { return logind.Released(0); }));
-    EXPECT_EQ(Button()->GetLabel(), "Done");
-    EXPECT_TRUE(Button()->IsEnabled());
-
-    // The instrument leaves: "Done" becomes a disabled "Send"; when it is back, "Send" starts
-    // another update, which takes a new lock.
-    m_window->EnableUpdate(false);
-    EXPECT_EQ(Button()->GetLabel(), "Send");
-    EXPECT_FALSE(Button()->IsEnabled());
-    PressUpdate();
-    EXPECT_EQ(Inhibitions(logind).size(), 2u);
-    PumpFor(200ms);
-    EXPECT_FALSE(logind.Released(1));
-
-    // Closing the window lets the computer sleep again.
-    m_window->OnUpdateDone();
-    Click(Button());
-    EXPECT_TRUE(ClosedWithin(2s));
-    EXPECT_TRUE(PumpUntil([&] { return logind.Released(1); }));
 }
 
 TEST_F(MainWindow, UpdateRunsWithoutLogind)

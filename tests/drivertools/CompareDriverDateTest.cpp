@@ -7,7 +7,7 @@
 #include "InfFixture.h"
 #include "drivertools/DriverPackage.h"
 #include "drivertools/DriverTools.h"
-#include "drivertools/linux/InfFolder.h"
+#include "drivertools/inffolder/InfFolder.h"
 
 namespace DriverToolsTest {
 namespace {

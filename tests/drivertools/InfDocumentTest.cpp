@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "InfFixture.h"
-#include "drivertools/linux/InfDocument.h"
+#include "drivertools/inffolder/InfDocument.h"
 
 namespace DriverToolsTest {
 namespace {

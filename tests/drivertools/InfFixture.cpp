@@ -1,23 +1,29 @@
 #include "InfFixture.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "drivertools/DriverPackage.h"
-#include "drivertools/linux/InfFolder.h"
+#include "drivertools/inffolder/InfFolder.h"
 
 namespace DriverToolsTest {
 
 CTempInfFolder::CTempInfFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "drivertools-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    // A name no other folder has: create_directory refuses one that exists.
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+        const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                           ("drivertools-" + std::to_string(entropy()));
+        if (std::filesystem::create_directory(path))
+            m_path = path;
+    }
+    if (m_path.empty()) {
         throw std::runtime_error("cannot make a temporary folder");
     }
-    m_path = pattern;
 }
 
 CTempInfFolder::~CTempInfFolder()

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "InfFixture.h"
-#include "drivertools/linux/InfFolder.h"
+#include "drivertools/inffolder/InfFolder.h"
 
 namespace DriverToolsTest {
 namespace {

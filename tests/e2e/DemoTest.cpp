@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 #include <wx/colour.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 // The demo executable as the README's run command starts it: unattended, it presses Update
@@ -36,22 +35,17 @@ DemoRun RunDemo(const std::string& arguments)
         std::filesystem::path(LUMARO_TEST_ARTIFACTS) / "demo-tmp";
     std::filesystem::remove_all(temporary);
     std::filesystem::create_directories(temporary);
-    const std::string command =
-        "TMPDIR='" + temporary.string() + "' " + LUMARO_DEMO + " " + arguments + " 2>/dev/null";
-    FILE* output = popen(command.c_str(), "r");
-    if (output == nullptr)
-        return run;
-    std::string line;
-    for (int c = fgetc(output); c != EOF; c = fgetc(output)) {
-        if (c != '\n') {
-            line += static_cast<char>(c);
-            continue;
-        }
+    wxExecuteEnv environment;
+    wxGetEnvMap(&environment.env);
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
+        environment.env[variable] = temporary.string();
+    wxArrayString output, errors;
+    run.exitCode = static_cast<int>(wxExecute(wxString(LUMARO_DEMO) + " " + arguments, output,
+                                              errors, wxEXEC_SYNC | wxEXEC_NOEVENTS, &environment));
+    for (const wxString& text : output) {
+        const std::string line = text.utf8_string();
         (line.starts_with("Installed version of ") ? run.driverCheck : run.lines).push_back(line);
-        line.clear();
     }
-    const int status = pclose(output);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::filesystem::remove_all(temporary);
     return run;
 }

@@ -1,4 +1,4 @@
-#include "drivertools/linux/InfDocument.h"
+#include "drivertools/inffolder/InfDocument.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "drivertools/linux/InfFolder.h"
+#include "drivertools/inffolder/InfFolder.h"
 
 #include <algorithm>
 #include <fstream>
 #include <system_error>
 
 #include "drivertools/AsciiCase.h"
-#include "drivertools/linux/InfDocument.h"
+#include "drivertools/inffolder/InfDocument.h"
 
 namespace DriverTools {
 

@@ -1,0 +1,38 @@
+// The program on Windows: the driver record and the installer's start through the Windows shell
+// and Setup API, the thread execution state against sleep, and the window raised with
+// SetForegroundWindow. The USB devices come with the WinUSB back-end; until then the null
+// services say that this build cannot use the USB.
+
+#include "app/System.h"
+#include "app/null/NullServices.h"
+#include "app/windows/ExecutionStateSleepInhibitor.h"
+#include "app/windows/ShellExecuteLauncher.h"
+
+#include <wx/window.h>
+
+#include <windows.h>
+
+std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
+{
+    return std::make_unique<CNullUSBServices>();
+}
+
+std::unique_ptr<DriverTools::IInfServices> CreateInstalledDrivers()
+{
+    return std::make_unique<CNullInstalledDrivers>();
+}
+
+std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher()
+{
+    return std::make_unique<CShellExecuteLauncher>();
+}
+
+std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string&)
+{
+    return std::make_unique<CExecutionStateSleepInhibitor>();
+}
+
+void BringToForeground(wxWindow& window)
+{
+    SetForegroundWindow(static_cast<HWND>(window.GetHWND()));
+}
