@@ -1,4 +1,4 @@
-#include "app/linux/ChildProcess.h"
+#include "app/ChildProcess.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 #include "app/linux/PkexecLauncher.h"
 
 #include "app/PrivateFolder.h"
-#include "app/linux/ChildProcess.h"
+#include "app/ChildProcess.h"
 
 #include <unistd.h>
 
