@@ -1,7 +1,6 @@
 #include "tests/e2e/UpdaterOnBench.h"
 
 #include "app/DriverInstaller.h"
-#include "app/linux/PkexecLauncher.h"
 #include "drivertools/DriverTools.h"
 #include "update/UpdateEngine.h"
 
@@ -200,8 +199,24 @@ TEST_F(DriverOfferTest, WaitsForARunningUpdateToEnd)
 // and the window keeps the Lumaro.
 TEST_F(DriverOfferTest, WithoutTheElevatorSaysWhatToInstallAndKeepsTheConnection)
 {
+    class CWithoutElevator : public IInstallerLauncher {
+    public:
+        explicit CWithoutElevator(IInstallerLauncher& store) : m_store(store) {}
+        std::string WhyCannotElevate() const override { return "Install the elevator first."; }
+        std::filesystem::path CreatePrivateFolder() override
+        {
+            return m_store.CreatePrivateFolder();
+        }
+        void RunElevatedAndWait(const std::filesystem::path&, const std::filesystem::path&) override
+        {
+            ADD_FAILURE() << "started without an elevator";
+        }
+
+    private:
+        IInstallerLauncher& m_store;
+    };
     StartConnectedThenLoseTheDriver();
-    CPkexecLauncher withoutElevator(withoutDriver.GetRoot() / "no-pkexec");
+    CWithoutElevator withoutElevator(withoutDriver);
     app.launcher = &withoutElevator;
     const CUpdateEngine* engine = window->GetEngine();
     const size_t shown = log.statuses.size();
