@@ -185,8 +185,7 @@ bool CImageTransferFrame::MapPackage()
     m_packageData = nullptr;
     m_packageSize = 0;
     m_packageDigest.clear();
-    const Resources::ResourceHandle seal =
-        Resources::Find(kPackageResourceId, kPackageDigestType);
+    const Resources::ResourceHandle seal = Resources::Find(kPackageResourceId, kPackageDigestType);
     if (const void* digest = Resources::Lock(Resources::Load(seal)))
         m_packageDigest.assign(static_cast<const char*>(digest), Resources::SizeOf(seal));
 

@@ -1,7 +1,7 @@
 #include "app/demo/DemoDriverStore.h"
 
-#include "app/DriverInstaller.h"
 #include "app/ChildProcess.h"
+#include "app/DriverInstaller.h"
 #include "app/PrivateFolder.h"
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "app/linux/PkexecLauncher.h"
 
-#include "app/PrivateFolder.h"
 #include "app/ChildProcess.h"
+#include "app/PrivateFolder.h"
 
 #include <unistd.h>
 

@@ -41,7 +41,8 @@ int RunAndWait(const std::vector<std::string>& arguments,
 {
     if (arguments.empty())
         return -1;
-    // The arguments are paths made narrow by std::filesystem; it makes them wide again the same way.
+    // The arguments are paths made narrow by std::filesystem; it makes them wide again the same
+    // way.
     std::wstring commandLine;
     for (const std::string& argument : arguments)
         AppendArgument(commandLine, std::filesystem::path(argument).wstring());

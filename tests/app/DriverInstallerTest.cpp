@@ -22,8 +22,7 @@ std::string CarriedInstaller()
 {
     namespace Resources = Mirlo::Resources;
     const Resources::ResourceHandle resource = Resources::Find(105, "BIN");
-    const auto* data =
-        static_cast<const char*>(Resources::Lock(Resources::Load(resource)));
+    const auto* data = static_cast<const char*>(Resources::Lock(Resources::Load(resource)));
     return data != nullptr ? std::string(data, Resources::SizeOf(resource)) : std::string();
 }
 
@@ -81,7 +80,10 @@ TEST(DriverInstaller, RunsTheWholeCarriedInstallerFromAPrivateFolderThenRemovesI
     EXPECT_EQ(run.installer, folder / "Tevora USB Driver v4.08 Setup.exe");
     EXPECT_EQ(run.workingFolder, folder);
     EXPECT_TRUE(run.content == carried) << "the installer was written incompletely or wrongly";
+#ifndef _WIN32
+    // Windows keeps who may use a file in its access list, not in these bits.
     EXPECT_EQ(run.permissions, fs::perms::owner_all);
+#endif
     EXPECT_FALSE(fs::exists(folder));
 }
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,34 +109,37 @@ const std::vector<CompareCase> kCompareCases = {
        "tevorawinusb.inf"}},
      "09/03/2024",
      kResultFailure,
-     "Unable to call SetupQueryInfVersionInformation. Error 2"},
+     "Unable to call SetupQueryInfVersionInformation. Error " + std::to_string(kInfNotFound)},
     {"installed copy that is not text",
      {{"oem1.inf", kBinary, std::nullopt}},
      "09/03/2024",
      kResultFailure,
-     "Invalid handle value. Error 84\nUnable to get device IDs from INF file\n"},
+     "Invalid handle value. Error " + std::to_string(EILSEQ) +
+         "\nUnable to get device IDs from INF file\n"},
     {"installed copy with an open quote",
      {{"oem1.inf", "[Version]\nDriverVer=\"09/03/2024\n", std::nullopt}},
      "09/03/2024",
      kResultFailure,
-     "Invalid handle value. Error 22\nUnable to get device IDs from INF file\n"},
+     "Invalid handle value. Error " + std::to_string(EINVAL) +
+         "\nUnable to get device IDs from INF file\n"},
     {"installed copy too large",
      {{"oem1.inf", "[Version]\n" + std::string(CInfFolder::kMaxInfFileSize, ' '), std::nullopt}},
      "09/03/2024",
      kResultFailure,
-     "Invalid handle value. Error 27\nUnable to get device IDs from INF file\n"},
+     "Invalid handle value. Error " + std::to_string(EFBIG) +
+         "\nUnable to get device IDs from INF file\n"},
     {"installed copy without [Version]",
      {{"oem1.inf", "[Strings]\nid=" + kIdentifier + "\n", "tevorawinusb.inf"}},
      "09/03/2024",
      kResultFailure,
-     "Requested size is zero from SetupGetInfInformation. Error 2\nUnable to get device IDs from "
-     "INF file\n"},
+     "Requested size is zero from SetupGetInfInformation. Error " + std::to_string(ENOENT) +
+         "\nUnable to get device IDs from INF file\n"},
     {"unreadable original-name record",
      {{"oem4.inf", DriverInf("09/03/2024"), ""}},
      "09/03/2024",
      kResultFailure,
-     "Unable to retreive original file information from oem4.inf. Error 22\nUnable to get device "
-     "IDs from INF file\n"},
+     "Unable to retreive original file information from oem4.inf. Error " + std::to_string(EINVAL) +
+         "\nUnable to get device IDs from INF file\n"},
 };
 
 class CompareDriverDateCases : public testing::TestWithParam<CompareCase> {};

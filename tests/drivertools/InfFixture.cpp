@@ -16,8 +16,8 @@ CTempInfFolder::CTempInfFolder()
     // A name no other folder has: create_directory refuses one that exists.
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                           ("drivertools-" + std::to_string(entropy()));
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("drivertools-" + std::to_string(entropy()));
         if (std::filesystem::create_directory(path))
             m_path = path;
     }

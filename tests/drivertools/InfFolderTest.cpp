@@ -21,7 +21,10 @@ TEST(InfFolder, ListsItsRegularInfFilesInOrder)
     folder.Write("a.origin", "a.inf");
     folder.Write("notes.txt", "");
     std::filesystem::create_directory(folder.Path() / "folder.inf");
-    std::filesystem::create_symlink(folder.Path() / "gone", folder.Path() / "dangling.inf");
+    // Where the system has symbolic links.
+    std::error_code noLinks;
+    std::filesystem::create_symlink(folder.Path() / "gone", folder.Path() / "dangling.inf",
+                                    noLinks);
 
     const auto list = CInfFolder(folder.Path()).GetInfFileList();
     ASSERT_TRUE(list);
@@ -74,8 +77,8 @@ TEST(InfFolder, OpenFileGivesSectionsLinesAndInformation)
     ASSERT_EQ(info->InfCount(), 1U);
     EXPECT_EQ(*QueryInfOriginalFileInformation(*info, 0), "tevorawinusb.inf");
     EXPECT_EQ(*QueryInfVersionInformation(*info, 0, "driverver"), "09/03/2024,4.08.0.0");
-    EXPECT_EQ(QueryInfVersionInformation(*info, 0, "Provider").Error(), ENOENT);
-    EXPECT_EQ(QueryInfVersionInformation(*info, 1, "DriverVer").Error(), EINVAL);
+    EXPECT_EQ(QueryInfVersionInformation(*info, 0, "Provider").Error(), kInfNotFound);
+    EXPECT_EQ(QueryInfVersionInformation(*info, 1, "DriverVer").Error(), kInfInvalidIndex);
 }
 
 TEST(InfFolder, InfWithoutVersionSectionHasNoInformation)

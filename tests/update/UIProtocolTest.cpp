@@ -282,13 +282,12 @@ TEST_F(UIProtocolTest, TextIsCutTo33BytesAndExpectsNoAnswer)
     EXPECT_FALSE(ui.IsRunning());
 }
 
-// The test process keeps the "C" locale, whose narrow encoding has no letter beyond ASCII.
+// The test process keeps the "C" locale, whose narrow encoding has no picture characters (on
+// Linux nothing beyond ASCII, on Windows nothing beyond Latin-1).
 TEST_F(UIProtocolTest, TextWithoutANarrowFormIsSentEmpty)
 {
     MakeReady();
-    ASSERT_EQ(ui.SendText(wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F"
-                                             "e")),
-              CUIProtocol::kSent);
+    ASSERT_EQ(ui.SendText(wxString::FromUTF8("Keys \xF0\x9F\x8E\xB9")), CUIProtocol::kSent);
     EXPECT_EQ(LastSent().body, (Bytes{0, 0, 0, 0, 0, 0, 0}));
 }
 

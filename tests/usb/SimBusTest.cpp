@@ -3,6 +3,7 @@
 
 #include "usb/ids/DeviceIds.h"
 #include "usb/platform/EventObject.h"
+#include "usb/platform/TimedOutError.h"
 #include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
@@ -356,10 +357,10 @@ TEST_F(SimBusTest, APipesTimeLimitEndsWritesThatTheDeviceDoesNotTake)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(write->Write(CSimEchoDevice::kBulkOut, Bytes(10)), 0);
     const TransferResult timedOut = WaitForCompletion(done, *write);
-    EXPECT_EQ(timedOut.systemError, ETIMEDOUT);
+    EXPECT_EQ(timedOut.systemError, TimedOutError());
     EXPECT_EQ(timedOut.bytes, 0u);
     EXPECT_GE(std::chrono::steady_clock::now() - start, kLimit);
-    EXPECT_EQ(handle->WritePipe(CSimEchoDevice::kBulkOut, Bytes(10)).systemError, ETIMEDOUT);
+    EXPECT_EQ(handle->WritePipe(CSimEchoDevice::kBulkOut, Bytes(10)).systemError, TimedOutError());
     EXPECT_EQ(OnBus(&CSimEchoDevice::received).size(), 1u);
 
     ASSERT_EQ(handle->SetTransferTimeLimit(CSimEchoDevice::kBulkOut, 0ms), 0);
