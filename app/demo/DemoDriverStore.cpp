@@ -2,6 +2,7 @@
 
 #include "app/DriverInstaller.h"
 #include "app/PrivateFolder.h"
+#include "app/linux/ChildProcess.h"
 
 #include <stdexcept>
 #include <system_error>

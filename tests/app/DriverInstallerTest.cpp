@@ -1,4 +1,5 @@
 #include "app/DriverInstaller.h"
+#include "app/InstallerLauncher.h"
 #include "app/Resources.h"
 #include "tests/app/ScratchFolder.h"
 
