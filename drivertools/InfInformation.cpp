@@ -1,9 +1,5 @@
 #include "drivertools/InfInformation.h"
 
-#include <algorithm>
-
-#include "drivertools/AsciiCase.h"
-
 namespace DriverTools {
 
 InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& info,
@@ -12,7 +8,7 @@ InfResult<std::string> QueryInfOriginalFileInformation(const InfInformation& inf
     if (index >= info.InfCount()) {
         return InfError{kInfInvalidIndex};
     }
-    return info.infs[index].originalName;
+    return info.m_block->QueryOriginalFileInformation(index);
 }
 
 InfResult<std::string> QueryInfVersionInformation(const InfInformation& info, std::size_t index,
@@ -21,13 +17,7 @@ InfResult<std::string> QueryInfVersionInformation(const InfInformation& info, st
     if (index >= info.InfCount()) {
         return InfError{kInfInvalidIndex};
     }
-    const auto& version = info.infs[index].version;
-    const auto entry = std::ranges::find_if(
-        version, [key](const auto& line) { return EqualsIgnoreCase(line.first, key); });
-    if (entry == version.end()) {
-        return InfError{kInfNotFound};
-    }
-    return entry->second;
+    return info.m_block->QueryVersionInformation(index, key);
 }
 
 }  // namespace DriverTools

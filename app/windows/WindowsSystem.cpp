@@ -1,5 +1,5 @@
-// The program on Windows: the driver record and the installer's start through the Windows shell
-// and Setup API, the thread execution state against sleep, and the window raised with
+// The program on Windows: the installed drivers through the Setup API, the installer's start
+// through the Windows shell, the thread execution state against sleep, and the window raised with
 // SetForegroundWindow. The USB devices come with the WinUSB back-end; until then the null
 // services say that this build cannot use the USB.
 
@@ -7,6 +7,7 @@
 #include "app/null/NullServices.h"
 #include "app/windows/ExecutionStateSleepInhibitor.h"
 #include "app/windows/ShellExecuteLauncher.h"
+#include "drivertools/windows/SetupApiInfServices.h"
 
 #include <wx/window.h>
 
@@ -19,7 +20,7 @@ std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
 
 std::unique_ptr<DriverTools::IInfServices> CreateInstalledDrivers()
 {
-    return std::make_unique<CNullInstalledDrivers>();
+    return std::make_unique<DriverTools::CSetupApiInfServices>();
 }
 
 std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher()

@@ -67,6 +67,38 @@ InfResult<std::string> ReadOriginalName(const std::filesystem::path& infPath)
     return name;
 }
 
+// What a folder's INF says of itself: the [Version] lines of the file and the record beside it.
+class CInfFolderInformation : public InfInformation::IBlock {
+public:
+    CInfFolderInformation(InfResult<std::string> originalName,
+                          std::vector<CInfDocument::Line> version)
+        : m_originalName(std::move(originalName))
+        , m_version(std::move(version))
+    {
+    }
+
+    std::size_t InfCount() const override { return 1; }
+
+    InfResult<std::string> QueryOriginalFileInformation(std::size_t) const override
+    {
+        return m_originalName;
+    }
+
+    InfResult<std::string> QueryVersionInformation(std::size_t, std::string_view key) const override
+    {
+        const auto line = std::ranges::find_if(
+            m_version, [key](const CInfDocument::Line& l) { return EqualsIgnoreCase(l.key, key); });
+        if (line == m_version.end()) {
+            return InfError{kInfNotFound};
+        }
+        return line->text;
+    }
+
+private:
+    InfResult<std::string> m_originalName;
+    std::vector<CInfDocument::Line> m_version;
+};
+
 class CInfFolderFile : public IInfFile {
 public:
     CInfFolderFile(std::filesystem::path path, CInfDocument document)
@@ -81,11 +113,8 @@ public:
         if (version == nullptr) {
             return InfError{ENOENT};
         }
-        InfInformation::Inf inf{m_path.filename().string(), ReadOriginalName(m_path), {}};
-        for (const CInfDocument::Line& line : version->lines) {
-            inf.version.emplace_back(line.key, line.text);
-        }
-        return InfInformation{{std::move(inf)}};
+        return InfInformation(
+            std::make_unique<CInfFolderInformation>(ReadOriginalName(m_path), version->lines));
     }
 
     InfResult<std::string> EnumInfSection(std::size_t index) const override
