@@ -182,5 +182,7 @@ TEST(Demo, UpdatesWithNoPackageButTheSealedOne)
     const DemoRun intact = runWith(package);
     EXPECT_EQ(intact.exitCode, 0);
     EXPECT_EQ(intact.lines.empty() ? "" : intact.lines.back(), "Update completed successfully.");
-    EXPECT_EQ(RunDemo("--package " + (file.string() + ".missing")).exitCode, 255);
+    // A start that fails ends the program with -1, as wxExecute reports it (the same program
+    // started above, so not a failure to start it).
+    EXPECT_EQ(RunDemo("--package " + (file.string() + ".missing")).exitCode, -1);
 }
