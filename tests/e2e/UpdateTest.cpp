@@ -58,9 +58,12 @@ private:
 
     int FilterEvent(wxEvent& event) override
     {
-        const auto* painted = wxDynamicCast(event.GetEventObject(), wxWindow);
-        if (event.GetEventType() == wxEVT_PAINT && painted != nullptr &&
-            wxGetTopLevelParent(const_cast<wxWindow*>(painted)) == &m_window)
+        // Every event passes here, most of them not from a window (idle events come from the
+        // application): the language's own cast, as wxDynamicCast first casts down unchecked.
+        if (event.GetEventType() != wxEVT_PAINT)
+            return Event_Skip;
+        auto* painted = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (painted != nullptr && wxGetTopLevelParent(painted) == &m_window)
             ++m_paints;
         return Event_Skip;
     }
