@@ -7,6 +7,7 @@
 #include "usb/platform/sim/SimErrors.h"
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace Mirlo::USB::Platform::SimDetail {
@@ -46,37 +47,39 @@ PipeQuery CSimInterfaceHandle::QueryPipes()
 
 int32_t CSimInterfaceHandle::SetShortPacketTerminate(uint8_t pipeId, bool enabled)
 {
-    const std::lock_guard guard(m_bus->lock);
-    if (const int32_t error = SessionErrorLocked(*m_session))
-        return error;
-    if (const int32_t error = CBusState::TakeFaultLocked(*m_session->port, SimFault::SetPolicy))
-        return error;
-    Attachment& attachment = *m_session->attachment;
-    const PipeInfo* pipe = attachment.FindPipe(pipeId);
-    if (pipe == nullptr || pipe->IsIn())
-        return SimErrors::kInvalidArgument;
-    if (enabled)
-        attachment.terminatedPipes.insert(pipeId);
-    else
-        attachment.terminatedPipes.erase(pipeId);
-    return 0;
+    return SetPipePolicy([&](Attachment& attachment) {
+        const PipeInfo* pipe = attachment.FindPipe(pipeId);
+        if (pipe == nullptr || pipe->IsIn())
+            return SimErrors::kInvalidArgument;
+        if (enabled)
+            attachment.terminatedPipes.insert(pipeId);
+        else
+            attachment.terminatedPipes.erase(pipeId);
+        return 0;
+    });
 }
 
 int32_t CSimInterfaceHandle::SetTransferTimeLimit(uint8_t pipeId, std::chrono::milliseconds limit)
+{
+    return SetPipePolicy([&](Attachment& attachment) {
+        if (attachment.FindPipe(pipeId) == nullptr || limit.count() < 0)
+            return SimErrors::kInvalidArgument;
+        if (limit.count() == 0)
+            attachment.timeLimits.erase(pipeId);
+        else
+            attachment.timeLimits[pipeId] = limit;
+        return 0;
+    });
+}
+
+int32_t CSimInterfaceHandle::SetPipePolicy(const std::function<int32_t(Attachment&)>& change)
 {
     const std::lock_guard guard(m_bus->lock);
     if (const int32_t error = SessionErrorLocked(*m_session))
         return error;
     if (const int32_t error = CBusState::TakeFaultLocked(*m_session->port, SimFault::SetPolicy))
         return error;
-    Attachment& attachment = *m_session->attachment;
-    if (attachment.FindPipe(pipeId) == nullptr || limit.count() < 0)
-        return SimErrors::kInvalidArgument;
-    if (limit.count() == 0)
-        attachment.timeLimits.erase(pipeId);
-    else
-        attachment.timeLimits[pipeId] = limit;
-    return 0;
+    return change(*m_session->attachment);
 }
 
 std::unique_ptr<ITransfer> CSimInterfaceHandle::CreateTransfer(CEventObject& completion)

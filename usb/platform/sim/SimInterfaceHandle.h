@@ -3,6 +3,7 @@
 #include "usb/platform/InterfaceHandle.h"
 #include "usb/platform/sim/SimBusState.h"
 
+#include <functional>
 #include <memory>
 
 namespace Mirlo::USB::Platform::SimDetail {
@@ -34,6 +35,10 @@ public:
     TransferResult ControlTransfer(const SetupPacket& setup, std::span<uint8_t> data) override;
 
 private:
+    // A pipe's policy changed by change, as the bus allows it: on a live session, unless the
+    // scenario fails the call.
+    int32_t SetPipePolicy(const std::function<int32_t(Attachment&)>& change);
+
     std::shared_ptr<CBusState> m_bus;
     std::shared_ptr<Session> m_session;
 };
