@@ -16,7 +16,13 @@ public:
         : m_path(CreatePrivateFolder(std::filesystem::temp_directory_path(), "lumaro-test-"))
     {
     }
-    ~CScratchFolder() { std::filesystem::remove_all(m_path); }
+    // As far as the system lets go of its files: Windows keeps a program's file a moment after
+    // the program has ended.
+    ~CScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
