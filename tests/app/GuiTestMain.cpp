@@ -3,11 +3,14 @@
 #include "app/ImageTransferApp.h"
 
 #include <gtest/gtest.h>
+#include <wx/apptrait.h>
 #include <wx/debug.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -40,7 +43,15 @@ int RunGuiTests(int argc, char** argv, const std::function<CImageTransferApp*()>
     wxSetAssertHandler(FailOnAssert);
     app->Mirlo::CApplication::OnInit();
 
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        // One event loop stays active for the whole run, as the application's main loop would:
+        // what the tests' pumping takes from the system is dispatched through the active loop,
+        // and on Windows nothing is without one.
+        const std::unique_ptr<wxEventLoopBase> loop(app->GetTraits()->CreateEventLoop());
+        const wxEventLoopActivator activator(loop.get());
+        result = RUN_ALL_TESTS();
+    }
     wxEntryCleanup();
     return result;
 }
