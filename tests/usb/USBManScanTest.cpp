@@ -192,19 +192,22 @@ TEST_F(ManagerTest, AfterResumeScansPeriodicallyThenOnceMoreThenOnlyAfterBroadca
     const auto& scans = services.Scans();
     ASSERT_GE(scans.size(), 6u);
     // A system may start both timers late alike (under Wine a program's first timer comes a few
-    // hundred milliseconds late): the resume mode began one interval before its first scan.
+    // hundred milliseconds late). The resume mode began at the call at the earliest, and one
+    // interval before its first scan at the latest: lower bounds count from the one, upper bounds
+    // from the other.
+    const auto latestStart = scans.front() - kScaledScans.resumeInterval;
     EXPECT_GE(scans.front() - called, kScaledScans.resumeInterval * 9 / 10);
-    const auto resumed = scans.front() - kScaledScans.resumeInterval;
     for (size_t i = 0; i + 1 < scans.size(); ++i) {
-        const auto since = scans[i] - resumed;
-        if (since < kScaledScans.resumeLength - kScaledScans.resumeInterval / 2) {
+        if (scans[i] - latestStart < kScaledScans.resumeLength - kScaledScans.resumeInterval / 2) {
             EXPECT_GE(scans[i + 1] - scans[i], kScaledScans.resumeInterval * 9 / 10) << i;
-            EXPECT_GE(since, kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1)) << i;
+            EXPECT_GE(scans[i] - called,
+                      kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1))
+                << i;
         }
     }
-    EXPECT_GE(scans.back() - resumed, kScaledScans.resumeLength + kScaledScans.settle - kTimerGrain)
+    EXPECT_GE(scans.back() - called, kScaledScans.resumeLength + kScaledScans.settle - kTimerGrain)
         << "the last scan comes a settle time after the resume mode ended";
-    EXPECT_LT(scans[scans.size() - 2] - resumed,
+    EXPECT_LT(scans[scans.size() - 2] - latestStart,
               kScaledScans.resumeLength + kScaledScans.resumeInterval / 2)
         << "no periodic scan after the resume mode";
 
