@@ -8,10 +8,13 @@
 
 bool SaveScreenshot(wxWindow& window, const wxString& path)
 {
-    const wxSize size = window.GetSize();
-    wxBitmap shot(size);
+    // The client area: what is around it is the window manager's, if there is one.
+    const wxSize size = window.GetClientSize();
+    // Without an alpha channel: Windows leaves the copy's alpha at zero where nothing blended,
+    // and the picture would come out transparent.
+    wxBitmap shot(size, 24);
     {
-        wxWindowDC source(&window);
+        wxClientDC source(&window);
         wxMemoryDC copy(shot);
         copy.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }

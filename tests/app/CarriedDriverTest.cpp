@@ -14,8 +14,8 @@
 #include <string>
 
 // The installer that the program carries, run as the user into a folder that stands for the
-// system's root (as the demo's driver store runs it): what it installs is what the driver check and
-// udev read.
+// system's root (as the demo's driver store runs it): what it installs is what the driver check
+// reads, and on Linux what udev reads.
 
 namespace fs = std::filesystem;
 
@@ -47,7 +47,7 @@ int CheckDriver(const CDemoDriverStore& store)
 
 }  // namespace
 
-TEST(CarriedDriver, InstallsTheDriverThatTheCheckFindsCurrentAndTheUdevRule)
+TEST(CarriedDriver, InstallsTheDriverThatTheCheckFindsCurrent)
 {
     CDemoDriverStore store(false);
     EXPECT_EQ(CheckDriver(store), DriverTools::kResultDriverOlder);
@@ -60,6 +60,19 @@ TEST(CarriedDriver, InstallsTheDriverThatTheCheckFindsCurrentAndTheUdevRule)
     EXPECT_EQ(ReadFile(infFolder / "oem0.origin"), "tevorawinusb.inf\n");
     EXPECT_NE(ReadFile(infFolder / "oem0.inf").find("DriverVer   = 09/03/2024,4.08.0.0"),
               std::string::npos);
+    // Nothing of the run is left but what it installed.
+#ifdef __linux__
+    EXPECT_EQ(FilesIn(store.GetRoot()), (std::set<std::string>{"etc", "var"}));
+#else
+    EXPECT_EQ(FilesIn(store.GetRoot()), (std::set<std::string>{"var"}));
+#endif
+}
+
+#ifdef __linux__
+TEST(CarriedDriver, InstallsTheUdevRuleThatLetsTheUserAtTheSeatOpenTheLumaro)
+{
+    CDemoDriverStore store(false);
+    RunCarriedDriverInstaller(kDriverInstallerVersion, store);
 
     const std::string rule = ReadFile(store.GetRoot() / "etc/udev/rules.d/70-lumaro-update.rules");
     char ids[80];
@@ -67,9 +80,8 @@ TEST(CarriedDriver, InstallsTheDriverThatTheCheckFindsCurrentAndTheUdevRule)
         ids, sizeof ids, R"(ATTR{idVendor}=="%04x", ATTR{idProduct}=="%04x", TAG+="uaccess")",
         unsigned{Mirlo::USB::Ids::kVendorId}, unsigned{Mirlo::USB::Ids::kLumaroProductId});
     EXPECT_NE(rule.find(ids), std::string::npos) << rule;
-    // Nothing of the run is left but what it installed.
-    EXPECT_EQ(FilesIn(store.GetRoot()), (std::set<std::string>{"etc", "var"}));
 }
+#endif
 
 TEST(CarriedDriver, KeepsItsCopyOnReinstallingAndLeavesOtherDriversAlone)
 {
@@ -77,8 +89,8 @@ TEST(CarriedDriver, KeepsItsCopyOnReinstallingAndLeavesOtherDriversAlone)
     const fs::path infFolder = InfFolderOf(store);
     fs::create_directories(infFolder);
     const std::string other = "[Version]\nDriverVer = 01/01/2030,1.0.0.0\n";
-    std::ofstream(infFolder / "oem0.inf") << other;
-    std::ofstream(infFolder / "oem0.origin") << "otherdriver.inf\n";
+    std::ofstream(infFolder / "oem0.inf", std::ios::binary) << other;
+    std::ofstream(infFolder / "oem0.origin", std::ios::binary) << "otherdriver.inf\n";
 
     RunCarriedDriverInstaller(kDriverInstallerVersion, store);
     RunCarriedDriverInstaller(kDriverInstallerVersion, store);

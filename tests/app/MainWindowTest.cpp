@@ -89,14 +89,33 @@ TEST_F(MainWindow, ShowsWhatTheUpdateReports)
     EXPECT_EQ(Button()->GetLabel(), "Update");
 }
 
+namespace {
+
+// A text as one line, its line breaks read as spaces.
+wxString Words(wxString text)
+{
+    text.Replace("\r", "");
+    text.Replace("\n", " ");
+    return text;
+}
+
+}  // namespace
+
 // Every message reads whole, however long: the longest that the engine, the transfer and the USB
 // layer give break into lines that the label shows in full.
 TEST_F(MainWindow, ShowsEveryStatusTextWhole)
 {
+    // The longest cause that each system's USB gives: libusb's names the missing access rule;
+    // Windows gives the system's own text, which ends with a line break.
+#ifdef _WIN32
+    const std::string usbCause = Mirlo::USB::GetResultText(
+        {Mirlo::USB::USBResultCode::OpenFailed, 31 /* general failure */});
+#else
     const std::string usbCause = Mirlo::USB::GetResultText(
         {Mirlo::USB::USBResultCode::OpenFailed, 13,
          "The instrument's access rule is missing: install 70-lumaro-update.rules into "
          "/etc/udev/rules.d (or run 'cmake --install'), then plug the instrument in again."});
+#endif
     const std::string texts[] = {
         "ERROR: Update seems to have failed. Lumaro has version 65535, build 65535",
         "ERROR: Update seems to have failed. Lumaro has version 166, build 2935",
@@ -116,7 +135,7 @@ TEST_F(MainWindow, ShowsEveryStatusTextWhole)
         SCOPED_TRACE(text);
         m_window->SetStatusText(text);
         const wxArrayString lines = wxSplit(status->GetLabel(), '\n', '\0');
-        EXPECT_EQ(wxJoin(lines, ' ', '\0'), text);
+        EXPECT_EQ(Words(wxJoin(lines, ' ', '\0')), Words(text));
         EXPECT_LE(static_cast<int>(lines.size()) * status->GetCharHeight(), shown.GetHeight());
         for (const wxString& line : lines)
             EXPECT_LE(status->GetTextExtent(line).GetWidth(), shown.GetWidth()) << line;
@@ -165,8 +184,10 @@ TEST_F(MainWindow, LooksFinished)
     m_window->ShowMessage("Sending update...");
     PumpFor(200ms);
 
-    const wxRect area = m_window->GetScreenRect();
-    wxBitmap shot(area.GetSize());
+    // The client area: what is around it is the window manager's, if there is one.
+    const wxRect area(m_window->ClientToScreen(wxPoint(0, 0)), m_window->GetClientSize());
+    // Without an alpha channel: Windows leaves the copy's alpha at zero where nothing blended.
+    wxBitmap shot(area.GetSize(), 24);
     {
         wxScreenDC screen;
         wxMemoryDC copy(shot);
