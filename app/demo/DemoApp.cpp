@@ -66,7 +66,12 @@ CImageTransferFrame* CDemoApp::CreateMainWindow(const wxString& title)
 
 void CDemoApp::OnStatusText(const wxString& text)
 {
-    std::cout << text.utf8_string() << std::endl;
+    // One line per text, so that the output reads as a log: a line break inside a text (the
+    // system's texts on Windows end with one) is printed as a space.
+    wxString line = text;
+    line.Replace("\r\n", " ");
+    line.Replace("\n", " ");
+    std::cout << line.utf8_string() << std::endl;
     if (m_run)
         m_run->OnStatusText(text);
 }

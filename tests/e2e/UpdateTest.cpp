@@ -229,13 +229,18 @@ TEST_F(UpdaterTest, StaysAliveWhenTheLumaroStopsTakingDataAndClosesAtOnce)
     app.usbLimits = kLimits;
     CModalAnswers noQuestions;
     Start("stops-taking-data");
+    // Timed as the window shows them: one turn of the event loop can show both.
+    std::optional<CLiveness::Clock::time_point> sending, failed;
+    log.onStatus = [&](const std::string& text) {
+        (text == "Sending update..." ? sending : failed) = CLiveness::Clock::now();
+    };
     std::optional<CLiveness> liveness(std::in_place, *window);
     PressUpdate();
     ASSERT_TRUE(WaitForStatus("Sending update..."));
 
-    const auto sending = CLiveness::Clock::now();
     ASSERT_TRUE(PumpUntil([&] { return !window->IsUpdateInProgress(); }, kLimits.write + 4s));
-    const auto failedAfter = CLiveness::Clock::now() - sending;
+    ASSERT_TRUE(sending && failed && *failed > *sending);
+    const auto failedAfter = *failed - *sending;
     const int paintsThen = liveness->Paints();
     PumpFor(200ms);
     EXPECT_GE(failedAfter, kLimits.write);
@@ -254,6 +259,7 @@ TEST_F(UpdaterTest, StaysAliveWhenTheLumaroStopsTakingDataAndClosesAtOnce)
     EXPECT_TRUE(CloseWithin(kLimits.write));
     EXPECT_LT(CLiveness::Clock::now() - closing, kLimits.write / 2)
         << "closing waited for the Lumaro";
+    log.onStatus = nullptr;
 }
 
 // Pulled out during the transfer, the instrument is lost and the update fails. Plugged in again,
