@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <string_view>
 
-#include "drivertools/windows/Utf8.h"
+#include "system/windows/Utf8.h"
 
 namespace DriverTools {
 
 namespace {
+
+using Lumaro::Windows::FromUtf8;
+using Lumaro::Windows::ToUtf8;
 
 InfError LastError()
 {

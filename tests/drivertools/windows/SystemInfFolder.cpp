@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "drivertools/DriverPackage.h"
-#include "drivertools/windows/Utf8.h"
+#include "system/windows/Utf8.h"
 #include "tests/drivertools/InfFixture.h"
 
 namespace DriverToolsTest {
@@ -148,7 +148,7 @@ DWORD CSystemInfFolder::RunInstaller(const fs::path& installer)
 
     for (const std::wstring& copy : InstalledCopies()) {
         if (!before.contains(copy)) {
-            Remember(copy, DriverTools::FromUtf8(DriverTools::kDriverInfName));
+            Remember(copy, Lumaro::Windows::FromUtf8(DriverTools::kDriverInfName));
         }
     }
     return exitCode;
@@ -157,7 +157,7 @@ DWORD CSystemInfFolder::RunInstaller(const fs::path& installer)
 void CSystemInfFolder::Remember(const std::wstring& copy, const std::wstring& originalName)
 {
     g_originalNames[copy] = originalName;
-    m_copies.push_back(DriverTools::ToUtf8(copy));
+    m_copies.push_back(Lumaro::Windows::ToUtf8(copy));
 }
 
 const DriverTools::SetupApiFunctions& CSystemInfFolder::WindowsSetupApi()

@@ -1,8 +1,8 @@
-#include "drivertools/windows/Utf8.h"
+#include "system/windows/Utf8.h"
 
 #include <windows.h>
 
-namespace DriverTools {
+namespace Lumaro::Windows {
 
 std::string ToUtf8(std::wstring_view text)
 {
@@ -29,4 +29,4 @@ std::wstring FromUtf8(std::string_view text)
     return wide;
 }
 
-}  // namespace DriverTools
+}  // namespace Lumaro::Windows
