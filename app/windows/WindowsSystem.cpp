@@ -1,13 +1,12 @@
-// The program on Windows: the installed drivers through the Setup API, the installer's start
-// through the Windows shell, the thread execution state against sleep, and the window raised with
-// SetForegroundWindow. The USB devices come with the WinUSB back-end; until then the null
-// services say that this build cannot use the USB.
+// The program on Windows: the USB devices through SetupAPI and WinUSB, the installed drivers
+// through the Setup API, the installer's start through the Windows shell, the thread execution
+// state against sleep, and the window raised with SetForegroundWindow.
 
 #include "app/System.h"
-#include "app/null/NullServices.h"
 #include "app/windows/ExecutionStateSleepInhibitor.h"
 #include "app/windows/ShellExecuteLauncher.h"
 #include "drivertools/windows/SetupApiInfServices.h"
+#include "usb/platform/win32/WinUsbServices.h"
 
 #include <wx/window.h>
 
@@ -15,7 +14,7 @@
 
 std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
 {
-    return std::make_unique<CNullUSBServices>();
+    return std::make_unique<Mirlo::USB::Platform::CWinUsbServices>();
 }
 
 std::unique_ptr<DriverTools::IInfServices> CreateInstalledDrivers()

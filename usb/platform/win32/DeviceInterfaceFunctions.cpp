@@ -1,0 +1,18 @@
+#include "usb/platform/win32/DeviceInterfaceFunctions.h"
+
+namespace Mirlo::USB::Platform {
+
+const DeviceInterfaceFunctions& SystemDeviceInterfaceFunctions()
+{
+    static const DeviceInterfaceFunctions functions = {
+        SetupDiGetClassDevsW,
+        SetupDiEnumDeviceInterfaces,
+        SetupDiGetDeviceInterfaceDetailW,
+        SetupDiDestroyDeviceInfoList,
+        CreateFileW,
+        CloseHandle,
+    };
+    return functions;
+}
+
+}  // namespace Mirlo::USB::Platform
