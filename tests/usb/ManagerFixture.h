@@ -2,6 +2,7 @@
 
 #include "ManagerRecorders.h"
 
+#include "tests/support/BackEndOverBus.h"
 #include "tests/support/EventLoop.h"
 #include "usb/USBMan.h"
 #include "usb/ids/DeviceIds.h"
@@ -37,7 +38,11 @@ private:
 // A manager on the simulated bus, with what it reports recorded and its scans counted.
 class ManagerTest : public testing::Test {
 protected:
-    ManagerTest() { MakeManager(kScaledScans); }
+    explicit ManagerTest(const BackEndOverBus& overBus = {})
+        : backEnd(overBus ? overBus(bus) : nullptr)
+    {
+        MakeManager(kScaledScans);
+    }
 
     void MakeManager(USB::ScanTiming timing, uint8_t slotCount = 20,
                      USB::TransferLimits limits = {})
@@ -74,7 +79,8 @@ protected:
 
     CTestEventLoop loop;  // outlives the bus and the manager, whose threads wake it
     USB::Platform::CSimBus bus;
-    CScanCounter services{bus, USB::Ids::kWinUsbInterfaceClass};
+    std::unique_ptr<USB::Platform::IUSBServices> backEnd;  // none: the manager uses the bus itself
+    CScanCounter services{backEnd ? *backEnd : bus, USB::Ids::kWinUsbInterfaceClass};
     CFactoryRecorder factory;
     CStreamRecorder stream;  // outlives the manager, which closes a slot still open
     std::unique_ptr<USB::CUSBMan> manager;

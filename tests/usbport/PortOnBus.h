@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/Config.h"
+#include "tests/support/BackEndOverBus.h"
 #include "tests/support/EventLoop.h"
 #include "tests/update/UpdateDoneApp.h"
 #include "usb/Factory.h"
@@ -46,6 +47,11 @@ public:
 // threads, and the port with the Lumaro's filter, made before any instrument is plugged in.
 class PortOnBusTest : public testing::Test {
 protected:
+    explicit PortOnBusTest(const BackEndOverBus& overBus = {})
+        : backEnd(overBus ? overBus(bus) : nullptr)
+    {
+    }
+
     // The instrument's filter: its product id, its main interface.
     static USB::USBDeviceFilter LumaroFilter();
 
@@ -58,8 +64,9 @@ protected:
 
     CUpdateDoneApp app;  // first made, last gone: the toolkit keeps pending events per application
     USB::Platform::CSimBus bus;
+    std::unique_ptr<USB::Platform::IUSBServices> backEnd;  // none: the factory uses the bus itself
     CWindowLog window;
-    USB::CFactory factory{&window, -1, bus, kQuickScans};
+    USB::CFactory factory{&window, -1, backEnd ? *backEnd : bus, kQuickScans};
     Port::CPortUSB port{factory, LumaroFilter(), &window, false};
     std::vector<std::shared_ptr<USB::Platform::CSimLumaroDevice>> lumaros;
 };

@@ -1,9 +1,6 @@
-#include "tests/usbport/PortOnBus.h"
+#include "tests/usbport/UpdateOverUSB.h"
 
 #include "sim/Scenario.h"
-#include "sim/SimLumaro.h"
-#include "tests/update/ProgressLog.h"
-#include "tools/builder/PackageBuilder.h"
 #include "update/ITProtocol.h"
 #include "update/UpdateEngine.h"
 
@@ -21,73 +18,7 @@
 namespace {
 
 using namespace Mirlo::Test;
-using Bytes = std::vector<uint8_t>;
 using Strings = std::vector<std::string>;
-
-// A whole update takes a fraction of this against an instrument without delays.
-constexpr auto kUpdateLimit = 30s;
-
-const Strings kRoadMessages = {"Rebooting to update mode...",
-                               "Freeing space for update...",
-                               "Sending update...",
-                               "Restarting...",
-                               "Waiting for reboot to complete...",
-                               "Update completed successfully."};
-
-const Bytes& CarriedPackage()
-{
-    static const Bytes package = PackageBuilder::Build(PackageBuilder::DefaultPlan(166, 2934));
-    return package;
-}
-
-class UpdateOverUSBTest : public PortOnBusTest {
-protected:
-    UpdateOverUSBTest()
-    {
-        EXPECT_TRUE(engine.ValidatePackage(package.data(), static_cast<int>(package.size())));
-    }
-
-    // Plugs the instrument in and waits until the engine has read its versions.
-    bool Connect(Sim::Config config = QuickLumaro())
-    {
-        at = PlugIn(std::move(config));
-        return PumpEventsUntil([this] { return progress.updateEnabled == true; });
-    }
-
-    // Presses Update and waits until the engine is done, either way.
-    bool Update()
-    {
-        progress.messages.clear();
-        progress.updateEnabled.reset();
-        if (!engine.StartUpdate(package.data(), static_cast<int>(package.size())))
-            return false;
-        return PumpEventsUntil([this] { return !engine.IsBusy(); }, kUpdateLimit);
-    }
-
-    // What the instrument holds: its flash from the first byte, as long as the package, and the
-    // OS it runs.
-    Bytes FlashHead()
-    {
-        Bytes head;
-        lumaros.back()->Inspect([&](Sim::CSimLumaro& lumaro) {
-            const auto flash = lumaro.GetFlash().GetBytes();
-            head.assign(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(
-                                                           std::min(flash.size(), package.size())));
-        });
-        return head;
-    }
-    Sim::FirmwareVersion InstalledOs()
-    {
-        Sim::FirmwareVersion os;
-        lumaros.back()->Inspect([&](Sim::CSimLumaro& lumaro) { os = lumaro.GetInstalledOs(); });
-        return os;
-    }
-
-    const Bytes& package = CarriedPackage();
-    CProgressLog progress;
-    CUpdateEngine engine{progress, port, app};
-    uint32_t at = 0;
-};
 
 Sim::Config WithScenario(const char* name)
 {

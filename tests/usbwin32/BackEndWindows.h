@@ -1,0 +1,16 @@
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+namespace Mirlo::Test {
+
+// The message windows of the WinUSB back-end that exist now, found as the system finds
+// message-only windows: by their class.
+std::vector<HWND> BackEndWindows();
+
+// Sends the message to each of them, as the system sends its notices; returns how many got it.
+size_t SendToBackEndWindows(UINT message, WPARAM wParam, LPARAM lParam = 0);
+
+}  // namespace Mirlo::Test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "usb/platform/win32/DeviceInterfaceFunctions.h"
+#include "usb/platform/win32/WinUsbFunctions.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace Mirlo::USB::Platform {
+class CSimBus;
+}  // namespace Mirlo::USB::Platform
+
+namespace Mirlo::Test {
+
+// The system's side of the WinUSB back-end for a test under Wine, which has no WinUSB device: the
+// SetupAPI, file and WinUSB function tables answered from the simulated bus, as Windows answers
+// for the devices it has. Interfaces are listed under the bus's paths; opening is exclusive
+// (access denied for one that is held); overlapped transfers complete from a thread of the
+// stand-in by setting the record's own event; the short-packet and time-limit policies are the
+// bus's own. Everything else that the back-end calls is the system's.
+//
+// The tables' functions find the stand-in through one pointer for the whole process: one stand-in
+// at a time, made and let go on the GUI thread while no back-end uses its tables.
+class CWinUsbStandIn {
+public:
+    explicit CWinUsbStandIn(USB::Platform::CSimBus& bus);
+    ~CWinUsbStandIn();
+
+    CWinUsbStandIn(const CWinUsbStandIn&) = delete;
+    CWinUsbStandIn& operator=(const CWinUsbStandIn&) = delete;
+
+    static const USB::Platform::DeviceInterfaceFunctions& SetupApi();
+    static const USB::Platform::WinUsbLibrary& WinUsb();
+
+    // The handles of each kind that the stand-in gave out and that have not been closed.
+    size_t OpenHandles() const;
+
+    // --- for the tables' functions ---
+    static CWinUsbStandIn& Current();
+    USB::Platform::CSimBus& Bus() { return m_bus; }
+    // A handle of that kind is given out, taken back, or still out.
+    enum class Kind {
+        DeviceInfoSet,
+        File,
+        WinUsbInterface
+    };
+    void Give(Kind kind, const void* handle);
+    bool Take(Kind kind, const void* handle);
+    bool IsOut(Kind kind, const void* handle) const;
+
+private:
+    USB::Platform::CSimBus& m_bus;
+    mutable std::mutex m_lock;
+    std::set<std::pair<Kind, const void*>> m_handles;
+};
+
+}  // namespace Mirlo::Test
