@@ -172,12 +172,12 @@ TEST_F(WinUsbTransferTest, AbortEndsThePipesTransfersAndReleaseEndsTheRest)
     ASSERT_EQ(interrupt->Read(kInterruptIn, notice), 0);
 
     EXPECT_EQ(handle->AbortPipe(kBulkIn), 0);
-    EXPECT_TRUE(readEvent.IsSet());
+    ASSERT_TRUE(readEvent.IsSet());
     EXPECT_EQ(read->GetResult().systemError, ERROR_OPERATION_ABORTED);
     EXPECT_FALSE(interruptEvent.IsSet());
 
     handle.reset();
-    EXPECT_TRUE(interruptEvent.IsSet());
+    ASSERT_TRUE(interruptEvent.IsSet());
     EXPECT_EQ(interrupt->GetResult().systemError, ERROR_OPERATION_ABORTED);
     EXPECT_EQ(interrupt->Read(kInterruptIn, notice), ERROR_INVALID_HANDLE);
 
