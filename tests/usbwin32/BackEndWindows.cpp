@@ -10,8 +10,13 @@ std::vector<HWND> BackEndWindows()
     std::vector<HWND> windows;
     HWND window = nullptr;
     while ((window = FindWindowExW(HWND_MESSAGE, window, CDeviceMessageWindow::kClassName,
-                                   nullptr)) != nullptr)
-        windows.push_back(window);
+                                   nullptr)) != nullptr) {
+        // The system finds those of every program; other tests may run beside this one.
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+            windows.push_back(window);
+    }
     return windows;
 }
 
