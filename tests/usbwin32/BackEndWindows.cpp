@@ -9,8 +9,8 @@ std::vector<HWND> BackEndWindows()
     using USB::Platform::Win32Detail::CDeviceMessageWindow;
     std::vector<HWND> windows;
     HWND window = nullptr;
-    while ((window = FindWindowExW(HWND_MESSAGE, window, CDeviceMessageWindow::kClassName,
-                                   nullptr)) != nullptr) {
+    while ((window = FindWindowExW(nullptr, window, CDeviceMessageWindow::kClassName, nullptr)) !=
+           nullptr) {
         // The system finds those of every program; other tests may run beside this one.
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);

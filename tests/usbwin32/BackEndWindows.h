@@ -6,8 +6,8 @@
 
 namespace Mirlo::Test {
 
-// The message windows of the WinUSB back-end in this program that exist now, found as the system
-// finds message-only windows: by their class.
+// The never-shown windows of the WinUSB back-end in this program that exist now, found among the
+// top-level windows by their class.
 std::vector<HWND> BackEndWindows();
 
 // Sends the message to each of them, as the system sends its notices; returns how many got it.

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-// The back-end's message-only window: what the system sends and posts to it reaches the manager
+// The back-end's never-shown window: what the system sends and posts to it reaches the manager
 // on the GUI thread.
 
 namespace {
@@ -46,7 +46,7 @@ private:
     std::thread::id m_guiThread = std::this_thread::get_id();
 };
 
-// The one window of the back-end, as the system finds it: a message-only window of its class.
+// The one window of the back-end, as the system finds it: a top-level window of its class.
 HWND TheWindow()
 {
     const std::vector<HWND> windows = BackEndWindows();
@@ -66,6 +66,9 @@ TEST(WinUsbWindowTest, PassesTheSystemsNoticesAndOurOwnMessagesToItsSinkOnTheGui
     CRecordingSink sink;
     auto window = services.CreateMessageWindow(sink);
     const HWND system = TheWindow();
+    // Top-level, so that the system's broadcasts reach it, and never shown.
+    EXPECT_EQ(GetAncestor(system, GA_PARENT), GetDesktopWindow());
+    EXPECT_FALSE(IsWindowVisible(system));
 
     DEV_BROADCAST_DEVICEINTERFACE_W arrival{};
     arrival.dbcc_size = sizeof arrival;

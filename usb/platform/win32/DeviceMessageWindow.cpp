@@ -33,15 +33,17 @@ CDeviceMessageWindow::CDeviceMessageWindow(IMessageSink& sink) : m_sink(sink)
         return RegisterClassW(&windowClass);
     }();
     static_cast<void>(registered);
-    m_window = CreateWindowExW(0, kClassName, L"NULL", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               GetModuleHandleW(nullptr), this);
+    // Top-level, for the broadcasts: a message-only window hears none. Never shown.
+    m_window =
+        CreateWindowExW(0, kClassName, L"NULL", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        200, 150, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (m_window == nullptr) {
         m_createError = LastError();
         return;
     }
 
-    // Without these notices the manager hears of no device coming or going, nor of the machine's
-    // sleep; the window still carries its own messages.
+    // Notices of the transport's own classes besides the broadcasts; without them the window
+    // still hears the broadcasts and carries its own messages.
     for (const std::string_view text : kInterfaceClasses) {
         const std::optional<GUID> interfaceClass = ParseClassGuid(text);
         if (!interfaceClass)
@@ -54,15 +56,12 @@ CDeviceMessageWindow::CDeviceMessageWindow(IMessageSink& sink) : m_sink(sink)
                 RegisterDeviceNotificationW(m_window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE))
             m_deviceNotices.push_back(notices);
     }
-    m_powerNotices = RegisterSuspendResumeNotification(m_window, DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
 CDeviceMessageWindow::~CDeviceMessageWindow()
 {
     if (m_window == nullptr)
         return;
-    if (m_powerNotices != nullptr)
-        UnregisterSuspendResumeNotification(m_powerNotices);
     for (const HDEVNOTIFY notices : m_deviceNotices)
         UnregisterDeviceNotification(notices);
     // Messages still queued for the window die with it.

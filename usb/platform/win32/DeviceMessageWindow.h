@@ -8,11 +8,11 @@
 
 namespace Mirlo::USB::Platform::Win32Detail {
 
-// The manager's never-shown window on Windows: a message-only window of the calling (GUI)
-// thread, registered for the device-interface notices of the transport's interface classes and
-// for suspend and resume, which a message-only window does not hear as broadcasts. It passes
-// WM_DEVICECHANGE of any kind, WM_POWERBROADCAST's suspend and automatic resume, and the messages
-// posted to it from WM_USER on, to its sink.
+// The manager's never-shown window on Windows: a top-level window of the calling (GUI) thread, so
+// that it hears the system's device-change and power broadcasts, and registered for the
+// device-interface notices of the transport's interface classes besides. It passes WM_DEVICECHANGE
+// of any kind, WM_POWERBROADCAST's suspend and automatic resume, and the messages posted to it
+// from WM_USER on, to its sink.
 class CDeviceMessageWindow final : public IMessageWindow {
 public:
     static constexpr wchar_t kClassName[] = L"USBEventWindow";
@@ -36,7 +36,6 @@ private:
     HWND m_window = nullptr;
     int32_t m_createError = 0;  // why there is no window
     std::vector<HDEVNOTIFY> m_deviceNotices;
-    HPOWERNOTIFY m_powerNotices = nullptr;
 };
 
 }  // namespace Mirlo::USB::Platform::Win32Detail

@@ -7,7 +7,7 @@
 namespace Mirlo::USB::Platform {
 
 // The USB services on Windows: the present interfaces of each class through SetupAPI, the
-// instrument's interface opened exclusively and driven through WinUSB, and a message-only window
+// instrument's interface opened exclusively and driven through WinUSB, and a never-shown window
 // that hears device changes, suspend and resume. Every device interface is opened for WinUSB:
 // the older drivers' own I/O is not served. Access denied when opening means that another
 // application holds the device.
