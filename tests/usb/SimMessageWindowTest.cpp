@@ -1,6 +1,7 @@
 #include "SimEchoDevice.h"
 
 #include "tests/support/EventLoop.h"
+#include "tests/usb/RecordingSink.h"
 #include "usb/ids/DeviceIds.h"
 #include "usb/platform/sim/SimBus.h"
 
@@ -17,34 +18,11 @@ namespace {
 
 using namespace Mirlo::USB::Platform;
 using namespace std::chrono_literals;
+using Mirlo::Test::CRecordingSink;
 using Mirlo::Test::CSimEchoDevice;
 using Mirlo::Test::PumpEventsUntil;
 using Mirlo::Test::PumpEventsUntilIdle;
 namespace Ids = Mirlo::USB::Ids;
-
-// What reached the sink, and whether all of it came on the thread that runs the event loop.
-class CRecordingSink final : public IMessageSink {
-public:
-    void OnDeviceChange() override { Record("device change"); }
-    void OnSuspend() override { Record("suspend"); }
-    void OnResume() override { Record("resume"); }
-    void OnPostedMessage(uint32_t message, uintptr_t param) override
-    {
-        Record("message " + std::to_string(message) + " " + std::to_string(param));
-    }
-
-    std::vector<std::string> received;
-    bool allOnGuiThread = true;
-
-private:
-    void Record(std::string what)
-    {
-        received.push_back(std::move(what));
-        allOnGuiThread = allOnGuiThread && std::this_thread::get_id() == m_guiThread;
-    }
-
-    std::thread::id m_guiThread = std::this_thread::get_id();
-};
 
 constexpr uint32_t kRearm = 0x401;
 

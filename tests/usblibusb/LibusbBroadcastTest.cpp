@@ -1,5 +1,6 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeLogindBus.h"
+#include "tests/usb/RecordingSink.h"
 #include "tests/usblibusb/LibusbFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,35 +19,6 @@ namespace {
 using namespace Mirlo::USB::Platform;
 using namespace Mirlo::Test;
 using Strings = std::vector<std::string>;
-
-class CRecordingSink final : public IMessageSink {
-public:
-    void OnDeviceChange() override { Record("device change"); }
-    void OnSuspend() override
-    {
-        Record("suspend");
-        if (onSuspend)
-            onSuspend();
-    }
-    void OnResume() override { Record("resume"); }
-    void OnPostedMessage(uint32_t message, uintptr_t param) override
-    {
-        Record("message " + std::to_string(message) + " " + std::to_string(param));
-    }
-
-    Strings received;
-    bool allOnGuiThread = true;
-    std::function<void()> onSuspend;
-
-private:
-    void Record(std::string what)
-    {
-        received.push_back(std::move(what));
-        allOnGuiThread = allOnGuiThread && std::this_thread::get_id() == m_guiThread;
-    }
-
-    std::thread::id m_guiThread = std::this_thread::get_id();
-};
 
 class LibusbBroadcastTest : public LibusbFixture {};
 

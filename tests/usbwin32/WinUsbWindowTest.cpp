@@ -1,5 +1,6 @@
 #include "tests/support/EventLoop.h"
 #include "tests/usb/ManagerFixture.h"
+#include "tests/usb/RecordingSink.h"
 #include "tests/usbwin32/BackEndWindows.h"
 #include "tests/usbwin32/WinUsbOverBus.h"
 #include "usb/platform/sim/SimLumaroDevice.h"
@@ -22,29 +23,6 @@ using namespace Mirlo::USB;
 using namespace Mirlo::Test;
 using Kind = CFactoryRecorder::Kind;
 using Strings = std::vector<std::string>;
-
-class CRecordingSink final : public Platform::IMessageSink {
-public:
-    void OnDeviceChange() override { Record("device change"); }
-    void OnSuspend() override { Record("suspend"); }
-    void OnResume() override { Record("resume"); }
-    void OnPostedMessage(uint32_t message, uintptr_t param) override
-    {
-        Record("message " + std::to_string(message) + " " + std::to_string(param));
-    }
-
-    Strings received;
-    bool allOnGuiThread = true;
-
-private:
-    void Record(std::string what)
-    {
-        received.push_back(std::move(what));
-        allOnGuiThread = allOnGuiThread && std::this_thread::get_id() == m_guiThread;
-    }
-
-    std::thread::id m_guiThread = std::this_thread::get_id();
-};
 
 // The one window of the back-end, as the system finds it: a top-level window of its class.
 HWND TheWindow()
