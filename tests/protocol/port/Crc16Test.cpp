@@ -3,9 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <vector>
 
 namespace Kesta::Port {
 namespace {
+
+// The CRC as its definition says, one bit at a time: what the fast one must agree with.
+uint16_t BitwiseCrc16(const uint8_t* data, size_t len, uint16_t crc)
+{
+    uint32_t state = crc;
+    for (size_t i = 0; i < len; ++i) {
+        state ^= uint32_t{data[i]} << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            state =
+                (state & 0x8000) != 0 ? ((state << 1) ^ 0x1021) & 0xFFFF : (state << 1) & 0xFFFF;
+    }
+    return static_cast<uint16_t>(state);
+}
 
 TEST(Crc16Test, MatchesTheCatalogueCheckValue)
 {
@@ -15,18 +30,21 @@ TEST(Crc16Test, MatchesTheCatalogueCheckValue)
     EXPECT_EQ(Crc16(check + 4, 5, Crc16(check, 4)), 0x29B1);
 }
 
-TEST(Crc16Test, TableAgreesWithTheBitwiseDefinition)
+// Every length up to four steps of the fast loop, with its remainder, from any CRC so far, and a
+// whole data block.
+TEST(Crc16Test, AgreesWithTheBitwiseDefinitionAtEveryLength)
 {
-    uint8_t data[512];
-    for (size_t i = 0; i < sizeof data; ++i)
-        data[i] = static_cast<uint8_t>(i * 37 + (i >> 3));
-    uint32_t crc = 0xFFFF;
-    for (uint8_t byte : data) {
-        crc ^= uint32_t{byte} << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) != 0 ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+    std::mt19937 random(1021);
+    std::vector<uint8_t> data(49152);
+    for (uint8_t& byte : data)
+        byte = static_cast<uint8_t>(random());
+
+    for (size_t length = 0; length <= 64; ++length) {
+        const auto start = static_cast<uint16_t>(random());
+        const uint8_t* at = data.data() + length * 7;
+        EXPECT_EQ(Crc16(at, length, start), BitwiseCrc16(at, length, start)) << length;
     }
-    EXPECT_EQ(Crc16(data, sizeof data), crc);
+    EXPECT_EQ(Crc16(data.data(), data.size()), BitwiseCrc16(data.data(), data.size(), 0xFFFF));
 }
 
 }  // namespace
