@@ -6,6 +6,8 @@
 #include "tools/builder/PackageBuilder.h"
 #include "update/UpdateEngine.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -56,6 +58,21 @@ protected:
         if (!engine.StartUpdate(package.data(), static_cast<int>(package.size())))
             return false;
         return PumpEventsUntil([this] { return !engine.IsBusy(); }, kUpdateLimit);
+    }
+
+    // After an update that succeeded: the road's messages, the carried OS in the flash and
+    // running, and the port closed and opened twice (into update mode and back) without an error.
+    void ExpectUpdatedAlongTheWholeRoad()
+    {
+        EXPECT_EQ(progress.messages, kRoadMessages);
+        EXPECT_EQ(engine.GetState(), CUpdateEngine::kIdle);
+        EXPECT_EQ(app.UpdatesDone(), 1);
+        EXPECT_EQ(InstalledOs(), (Sim::FirmwareVersion{166, 2934}));
+        EXPECT_TRUE(FlashHead() == package);
+        EXPECT_EQ(window.Count("closed"), 2u);
+        EXPECT_EQ(window.Count("opened:Lumaro"), 2u);
+        EXPECT_TRUE(std::ranges::none_of(
+            window.seen, [](const std::string& entry) { return entry.starts_with("error:"); }));
     }
 
     // What the instrument holds: its flash from the first byte, as long as the package, and the

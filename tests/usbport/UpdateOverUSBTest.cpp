@@ -36,17 +36,8 @@ TEST_F(UpdateOverUSBTest, UpdatesTheInstrumentFromConnectionToVerifiedReboot)
 
     ASSERT_TRUE(Update());
 
-    EXPECT_EQ(progress.messages, kRoadMessages);
-    EXPECT_EQ(engine.GetState(), CUpdateEngine::kIdle);
-    EXPECT_EQ(app.UpdatesDone(), 1);
+    ExpectUpdatedAlongTheWholeRoad();
     EXPECT_EQ(progress.progress.back(), 100);
-    EXPECT_EQ(InstalledOs(), (Sim::FirmwareVersion{166, 2934}));
-    EXPECT_TRUE(FlashHead() == package);
-    // Into update mode and back: the port closed and opened twice, without an error.
-    EXPECT_EQ(window.Count("closed"), 2u);
-    EXPECT_EQ(window.Count("opened:Lumaro"), 2u);
-    EXPECT_TRUE(std::ranges::none_of(
-        window.seen, [](const std::string& entry) { return entry.starts_with("error:"); }));
 }
 
 // Pulled out during the transfer, the instrument is lost: the update ends with its message and
