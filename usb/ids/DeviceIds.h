@@ -10,6 +10,8 @@ namespace Mirlo::USB::Ids {
 
 inline constexpr uint16_t kVendorId = 0x1209;
 inline constexpr uint16_t kLumaroProductId = 0x000A;
+// An older instrument of the maker, served by its older kernel driver.
+inline constexpr uint16_t kQuorraProductId = 0x0002;
 
 // Device-interface classes, in the order in which the device table enumerates them.
 inline constexpr std::string_view kWinUsbInterfaceClass = "{58700EDF-DD33-4741-B901-D09108AB8458}";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "usb/platform/CompletionQueue.h"
+#include "usb/platform/DriverDevice.h"
 #include "usb/platform/InterfaceHandle.h"
 #include "usb/platform/MessageWindow.h"
 
@@ -65,6 +67,21 @@ public:
 
     // GUI thread. Broadcasts reach every window from its creation until its destruction.
     virtual std::unique_ptr<IMessageWindow> CreateMessageWindow(IMessageSink& sink) = 0;
+
+    // GUI thread. A device of the older drivers, shared with nobody, for the queries (read only)
+    // or for transfers. A back-end that serves none of those drivers lists none of their devices,
+    // and so is never asked.
+    virtual DriverOpenResult OpenDriverDevice(const std::string& /*path*/, DriverAccess /*access*/)
+    {
+        return {};
+    }
+
+    // The queue on which the transfers of the older drivers' devices complete. Made once, by the
+    // manager; a system without a queue of its own gets the portable one.
+    virtual CompletionQueueResult CreateCompletionQueue()
+    {
+        return {0, std::make_unique<CCompletionQueue>()};
+    }
 };
 
 }  // namespace Mirlo::USB::Platform

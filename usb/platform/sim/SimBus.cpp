@@ -3,6 +3,7 @@
 #include "usb/platform/QueuedMessageWindow.h"
 #include "usb/platform/sim/SimBusState.h"
 #include "usb/platform/sim/SimDevice.h"
+#include "usb/platform/sim/SimDriverHandle.h"
 #include "usb/platform/sim/SimInterfaceHandle.h"
 #include "usb/platform/sim/SimLink.h"
 
@@ -30,6 +31,15 @@ SimDetail::Port* FindLocked(CBusState& bus, uint32_t port)
 {
     const auto found = bus.ports.find(port);
     return found != bus.ports.end() ? found->second.get() : nullptr;
+}
+
+// The port whose device is on the bus under that path; null when none is.
+std::shared_ptr<SimDetail::Port> FindAttachedLocked(CBusState& bus, const std::string& path)
+{
+    const auto found = std::ranges::find_if(bus.ports, [&](const auto& numbered) {
+        return numbered.second->path == path && numbered.second->attachment;
+    });
+    return found != bus.ports.end() ? found->second : nullptr;
 }
 
 // A port for the device, not on the bus yet. The device is asked without the bus's lock.
@@ -113,12 +123,9 @@ InterfaceList CSimBus::EnumerateInterfaces(std::string_view interfaceClass)
 OpenResult CSimBus::OpenInterface(const std::string& path)
 {
     const std::lock_guard guard(m_bus->lock);
-    const auto found = std::find_if(m_bus->ports.begin(), m_bus->ports.end(), [&](const auto& p) {
-        return p.second->path == path && p.second->attachment;
-    });
-    if (found == m_bus->ports.end())
+    const std::shared_ptr<SimDetail::Port> port = FindAttachedLocked(*m_bus, path);
+    if (!port)
         return {OpenStatus::Failed, SimErrors::kNoSuchDevice};
-    const std::shared_ptr<SimDetail::Port>& port = found->second;
     if (const int32_t error = CBusState::TakeFaultLocked(*port, SimFault::Open))
         return {OpenStatus::Failed, error};
     if (const int32_t error = CBusState::TakeFaultLocked(*port, SimFault::OpenDenied))
@@ -130,6 +137,22 @@ OpenResult CSimBus::OpenInterface(const std::string& path)
             0,
             {},
             std::make_unique<SimDetail::CSimInterfaceHandle>(m_bus, port, port->attachment)};
+}
+
+DriverOpenResult CSimBus::OpenDriverDevice(const std::string& path, DriverAccess)
+{
+    // Asked for reading alone or for both, the device is the caller's alone: nobody else opens it.
+    const std::lock_guard guard(m_bus->lock);
+    const std::shared_ptr<SimDetail::Port> port = FindAttachedLocked(*m_bus, path);
+    if (!port)
+        return {DriverOpenStatus::Failed, SimErrors::kNoSuchDevice, nullptr};
+    if (const int32_t error = CBusState::TakeFaultLocked(*port, SimFault::Open))
+        return {DriverOpenStatus::Failed, error, nullptr};
+    if (port->heldElsewhere || port->attachment->open)
+        return {DriverOpenStatus::Busy, SimErrors::kBusy, nullptr};
+    port->attachment->open = true;
+    return {DriverOpenStatus::Opened, 0,
+            std::make_unique<SimDetail::CSimDriverHandle>(m_bus, port, port->attachment)};
 }
 
 std::unique_ptr<IMessageWindow> CSimBus::CreateMessageWindow(IMessageSink& sink)

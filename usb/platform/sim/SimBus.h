@@ -39,6 +39,7 @@ public:
     InterfaceList EnumerateInterfaces(std::string_view interfaceClass) override;
     OpenResult OpenInterface(const std::string& path) override;
     std::unique_ptr<IMessageWindow> CreateMessageWindow(IMessageSink& sink) override;
+    DriverOpenResult OpenDriverDevice(const std::string& path, DriverAccess access) override;
 
     // Puts the device on the lowest free port (from 1), listed under the interface class once it
     // attaches (ISimDevice::OnPlugged). Returns the port.

@@ -130,7 +130,10 @@ void CBusState::CompleteLocked(Attachment& attachment, Transfer& transfer, Trans
     transfer.result = result;
     std::erase_if(attachment.inFlight,
                   [&transfer](const std::shared_ptr<Transfer>& t) { return t.get() == &transfer; });
-    transfer.event.Set();
+    if (transfer.event != nullptr)
+        transfer.event->Set();
+    if (transfer.notify)
+        transfer.notify(result);
     changed.notify_all();
 }
 

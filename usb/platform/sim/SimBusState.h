@@ -27,11 +27,16 @@ class ISimDevice;
 // thread without the lock, so that they may call back into the bus.
 namespace SimDetail {
 
-// One asynchronous transfer record (see CSimTransfer).
+// One asynchronous transfer record (see CSimTransfer): its completion sets the event, or is handed
+// to whoever queues it (the completion queue of a device of the older drivers).
 struct Transfer {
-    explicit Transfer(CEventObject& completion) : event(completion) {}
+    using Notify = std::function<void(const TransferResult&)>;
 
-    CEventObject& event;
+    explicit Transfer(CEventObject& completion) : event(&completion) {}
+    explicit Transfer(Notify completion) : notify(std::move(completion)) {}
+
+    CEventObject* event = nullptr;
+    Notify notify;  // called with the bus's lock held
     bool inFlight = false;
     uint64_t generation = 0;  // tells a queued delivery whether it is still this transfer's
     uint8_t pipe = 0;
@@ -57,6 +62,8 @@ struct Attachment {
     std::map<uint8_t, std::chrono::milliseconds> timeLimits;  // by pipe; none: no time limit
     std::set<uint8_t> refusingPipes;  // OUT pipes on which the device takes no more packets
     std::vector<std::shared_ptr<Transfer>> inFlight;  // in start order
+    // The events that a driver was given to signal (CSimLink::SignalEvent), by their token.
+    std::map<uint64_t, CEventObject*> driverEvents;
 
     const PipeInfo* FindPipe(uint8_t id) const;
 };

@@ -15,6 +15,7 @@ enum class SimFault {
     CompleteTransfer,  // the next transfer started completes with the error, moving nothing
     BlockingWrite,     // IInterfaceHandle::WritePipe
     ControlTransfer,   // control transfers and descriptors
+    IoControl,         // a request to a driver of the older kind
 };
 
 // A transfer fault for whichever pipe is used next.

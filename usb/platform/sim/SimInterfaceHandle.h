@@ -1,5 +1,6 @@
 #pragma once
 
+#include "usb/platform/CompletionQueue.h"
 #include "usb/platform/InterfaceHandle.h"
 #include "usb/platform/sim/SimBusState.h"
 
@@ -13,6 +14,9 @@ struct Session {
     std::shared_ptr<Port> port;
     std::shared_ptr<Attachment> attachment;
     bool released = false;
+    // A device of the older drivers: where its file transfers complete, and under which key.
+    CCompletionQueue* queue = nullptr;
+    uintptr_t key = 0;
 };
 
 // An interface of a device on the simulated bus, opened by OpenInterface. Writes reach the device

@@ -1,5 +1,6 @@
 #include "usb/platform/sim/SimLink.h"
 
+#include "usb/platform/EventObject.h"
 #include "usb/platform/sim/SimBusState.h"
 
 namespace Mirlo::USB::Platform {
@@ -48,6 +49,17 @@ void CSimLink::SetHeldByAnotherApplication(bool held)
 {
     const std::lock_guard guard(m_bus->lock);
     m_port->heldElsewhere = held;
+}
+
+void CSimLink::SignalEvent(uint64_t token)
+{
+    const std::lock_guard guard(m_bus->lock);
+    SimDetail::Attachment* attachment = m_port->attachment.get();
+    if (attachment == nullptr)
+        return;
+    if (const auto found = attachment->driverEvents.find(token);
+        found != attachment->driverEvents.end())
+        found->second->Set();
 }
 
 void CSimLink::Schedule(std::chrono::milliseconds delay, std::function<void()> task)

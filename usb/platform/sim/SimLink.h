@@ -34,6 +34,9 @@ public:
     // time limit or the device leaves.
     void StopTakingData(uint8_t pipeId);
     void SetHeldByAnotherApplication(bool held);
+    // Sets the event that the host gave the device's driver under that token (the input of its
+    // request, see CSimDriverHandle); nothing when it gave none.
+    void SignalEvent(uint64_t token);
 
     // Runs the task on the bus thread after the delay (0: at the bus's next turn).
     void Schedule(std::chrono::milliseconds delay, std::function<void()> task);

@@ -27,6 +27,14 @@ CSimTransfer::CSimTransfer(std::shared_ptr<CBusState> bus, std::shared_ptr<Sessi
 {
 }
 
+CSimTransfer::CSimTransfer(std::shared_ptr<CBusState> bus, std::shared_ptr<Session> session,
+                           Transfer::Notify completion)
+    : m_bus(std::move(bus))
+    , m_session(std::move(session))
+    , m_state(std::make_shared<Transfer>(std::move(completion)))
+{
+}
+
 CSimTransfer::~CSimTransfer()
 {
     const std::lock_guard guard(m_bus->lock);
@@ -136,6 +144,18 @@ TransferResult CSimTransfer::GetResult()
 {
     std::unique_lock guard(m_bus->lock);
     m_bus->changed.wait(guard, [this] { return !m_state->inFlight; });
+    return m_state->result;
+}
+
+}  // namespace Mirlo::USB::Platform::SimDetail
+
+namespace Mirlo::USB::Platform::SimDetail {
+
+std::optional<TransferResult> CSimTransfer::Poll()
+{
+    const std::lock_guard guard(m_bus->lock);
+    if (m_state->inFlight)
+        return std::nullopt;
     return m_state->result;
 }
 

@@ -4,6 +4,7 @@
 #include "usb/platform/sim/SimBusState.h"
 
 #include <memory>
+#include <optional>
 
 namespace Mirlo::USB::Platform::SimDetail {
 
@@ -15,11 +16,15 @@ class CSimTransfer final : public ITransfer {
 public:
     CSimTransfer(std::shared_ptr<CBusState> bus, std::shared_ptr<Session> session,
                  CEventObject& completion);
+    CSimTransfer(std::shared_ptr<CBusState> bus, std::shared_ptr<Session> session,
+                 Transfer::Notify completion);
     ~CSimTransfer() override;
 
     int32_t Read(uint8_t pipeId, std::span<uint8_t> buffer) override;
     int32_t Write(uint8_t pipeId, std::span<const uint8_t> data) override;
     TransferResult GetResult() override;
+    // The outcome without waiting: none while the transfer is in flight.
+    std::optional<TransferResult> Poll();
 
 private:
     // Checks, faults and the time limit common to both directions; the error, or 0 with the
