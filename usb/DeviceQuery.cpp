@@ -1,6 +1,7 @@
 #include "usb/DeviceQuery.h"
 
 #include "usb/DeviceAnswers.h"
+#include "usb/DriverQuery.h"
 #include "usb/USBCallbacks.h"
 #include "usb/USBDeviceClasses.h"
 #include "usb/ids/DeviceIds.h"
@@ -139,6 +140,25 @@ bool QueryWinUSB(IInterfaceHandle& device, CUSBDeviceInfo& info)
            AskU16(ask, 0, info.vendorValue0);
 }
 
+// Opened for reading alone: the queries need no more, and another application that has the
+// device open for transfers keeps it.
+QueryResult QueryDriverPath(Platform::IUSBServices& services, const std::string& path,
+                            const USBDeviceClass& deviceClass, CUSBDeviceInfo& info)
+{
+    Platform::DriverOpenResult opened =
+        services.OpenDriverDevice(path, Platform::DriverAccess::ReadOnly);
+    switch (opened.status) {
+    case Platform::DriverOpenStatus::Busy:
+        return {QueryOutcome::HeldElsewhere, opened.systemError};
+    case Platform::DriverOpenStatus::Failed:
+        return {QueryOutcome::NotSupported, opened.systemError};
+    case Platform::DriverOpenStatus::Opened: break;
+    }
+    const bool complete = QueryDriverDevice(*opened.handle, info);
+    info.usesDriverEvents = UsesDriverEvents(deviceClass, info.productId);
+    return {complete ? QueryOutcome::Complete : QueryOutcome::Incomplete};
+}
+
 }  // namespace
 
 std::vector<USBDeviceEntry> BuildDeviceList(Platform::IUSBServices& services,
@@ -171,10 +191,8 @@ QueryResult QueryDeviceCapabilities(Platform::IUSBServices& services, const std:
         return {QueryOutcome::NotSupported};
     StartRecord(*deviceClass, info);
 
-    // The older drivers' queries come with their own I/O path; until then their devices are
-    // found and hold their slots, but cannot be talked to.
-    if (deviceClass->ioPath != IOPath::WinUSB)
-        return {QueryOutcome::NotSupported};
+    if (deviceClass->ioPath == IOPath::Driver)
+        return QueryDriverPath(services, path, *deviceClass, info);
 
     Platform::OpenResult opened = services.OpenInterface(path);
     switch (opened.status) {

@@ -12,6 +12,8 @@ struct TransferLimits {
     // Far more than any frame needs on the wire, and well below the time after which a window that
     // does not answer looks hung.
     std::chrono::milliseconds write{2000};
+    // How long a blocking write on the driver path waits for the older driver to finish it.
+    std::chrono::milliseconds driverBlockingWrite{5000};
 };
 
 }  // namespace Mirlo::USB

@@ -6,9 +6,15 @@ void USBDeviceSlot::Reset()
 {
     devicePath.clear();
     winusb.reset();
+    {
+        const std::lock_guard guard(driverLock);
+        driver.reset();
+        streamCallback = nullptr;
+    }
+    usesDriverEvents = false;
+    firstReadWindow = false;
     opened = false;
     deviceInfo.reset();
-    streamCallback = nullptr;
     readPending = false;
     writePending = false;
     refusesData = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "usb/instrumentport/USBDeviceInfo.h"
+#include "usb/platform/DriverDevice.h"
 #include "usb/platform/EventObject.h"
 #include "usb/platform/InterfaceHandle.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,15 @@ struct WinUSBInterface {
     std::thread pipeThread;
 };
 
+// An open device on the driver path: its handle, attached to the manager's completion queue with
+// the slot's index as key, and the records of its one read and its one write at a time. The
+// records go only after every transfer on them has completed.
+struct DriverInterface {
+    std::unique_ptr<Platform::IDriverHandle> handle;
+    std::unique_ptr<Platform::IFileTransfer> readTransfer;
+    std::unique_ptr<Platform::IFileTransfer> writeTransfer;
+};
+
 // One entry of the manager's fixed slot table. A slot is free while its path is empty, occupied
 // once a scan gave it a device, and open between OpenPort and ClosePort. Its index never changes.
 //
@@ -57,7 +68,15 @@ struct USBDeviceSlot {
 
     std::string devicePath;
     const uint8_t index;
-    std::unique_ptr<WinUSBInterface> winusb;  // the open device; null while not open
+    std::unique_ptr<WinUSBInterface> winusb;  // the open device on the WinUSB path, or null
+    std::unique_ptr<DriverInterface> driver;  // the open device on the driver path, or null
+    // Held by the event listener while it asks the slot's driver for its records, and by closing
+    // while it lets the driver go.
+    std::mutex driverLock;
+    // Copied from the device's record after its query: its driver signals the slot's event.
+    bool usesDriverEvents = false;
+    // Right after opening on the driver path: a read that fails now is tried again.
+    std::atomic<bool> firstReadWindow{false};
     bool opened = false;
     std::unique_ptr<CUSBDeviceInfo> deviceInfo;
     IStreamCallback* streamCallback = nullptr;

@@ -7,6 +7,7 @@
 #include "usb/platform/USBServices.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace Mirlo::USB {
 
@@ -35,6 +36,18 @@ CUSBMan::CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount,
     for (uint8_t index = 0; index < slotCount; ++index)
         m_slots.emplace_back(index);
     m_window = m_services.CreateMessageWindow(*this);
+
+    // The driver path's workers serve every slot for the manager's whole life.
+    for (uint8_t index = 0; index < slotCount; ++index)
+        m_slotEvents.emplace_back(Platform::CEventObject::ResetMode::Auto);
+    m_eventListener = std::thread([this] { EventListenerThread(); });
+    Platform::CompletionQueueResult queue = m_services.CreateCompletionQueue();
+    // Without it no device of the older drivers could complete a transfer: the process ends, as
+    // the product has always done.
+    if (!queue.queue)
+        std::exit(-1);
+    m_completions = std::move(queue.queue);
+    m_completionThread = std::thread([this] { IOCompletionThread(); });
     Bind(wxEVT_TIMER, &CUSBMan::OnScanTimer, this, kScanTimerId);
     Bind(wxEVT_TIMER, &CUSBMan::OnResumeTimer, this, kResumeTimerId);
 }
@@ -45,8 +58,20 @@ CUSBMan::~CUSBMan()
     m_resumeTimer.Stop();
     // A device left open would keep its worker running on a slot about to be freed, and posting to
     // a window about to go.
-    for (USBDeviceSlot& slot : m_slots)
-        ClosePort(slot.index);
+    for (USBDeviceSlot& slot : m_slots) {
+        try {
+            ClosePort(slot.index);
+        } catch (const XUSBException&) {
+            // The device is closed all the same.
+        }
+    }
+    m_stopEvent.Set();
+    m_eventListener.join();
+    // Queued after every completion of the closed devices, so the thread ends between two
+    // dispatches. If it cannot be queued the thread would never end: the process cannot go on.
+    if (m_completions->Wake() != 0)
+        std::exit(-1);
+    m_completionThread.join();
     m_window.reset();
 }
 
@@ -72,7 +97,7 @@ USBDeviceSlot& CUSBMan::OpenSlot(uint8_t slot, USBResultCode failure)
 
 bool CUSBMan::IsSlotOpen(const USBDeviceSlot& slot)
 {
-    return slot.opened && slot.winusb != nullptr;
+    return slot.opened && (slot.winusb != nullptr || slot.driver != nullptr);
 }
 
 CUSBDeviceInfo* CUSBMan::GetDeviceInfo(uint8_t slot) const
@@ -158,7 +183,10 @@ void CUSBMan::AddDevices(const std::vector<USBDeviceEntry>& entries)
         const QueryResult query = QueryDeviceCapabilities(m_services, entry.devicePath,
                                                           entry.interfaceGuid, *slot->deviceInfo);
         switch (query.outcome) {
-        case QueryOutcome::Complete: m_factoryCallback.OnDeviceArrived(slot->index); break;
+        case QueryOutcome::Complete:
+            slot->usesDriverEvents = slot->deviceInfo->usesDriverEvents;
+            m_factoryCallback.OnDeviceArrived(slot->index);
+            break;
         case QueryOutcome::Incomplete:
             // A device that has just woken up may not answer yet: forget it, so that the next
             // periodic scan asks again.
@@ -274,21 +302,20 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
         Throw(USBResultCode::OpenFailed);
     slot->streamCallback = &callback;
 
-    // Only the WinUSB path exists so far: a device of the older drivers' classes is not opened.
     const bool known = m_deviceList.Contains(slot->devicePath);
     const USBDeviceClass* deviceClass =
         known ? FindDeviceClass(m_deviceList.GetGuid(m_deviceList.IndexOf(slot->devicePath)))
               : nullptr;
-    if (deviceClass == nullptr || deviceClass->ioPath != IOPath::WinUSB)
+    if (deviceClass == nullptr)
         Throw(USBResultCode::DeviceNotSupported);
+    if (deviceClass->ioPath == IOPath::Driver) {
+        OpenDriver(*slot, startReading);
+        return;
+    }
 
     Platform::OpenResult opened = m_services.OpenInterface(slot->devicePath);
     switch (opened.status) {
-    case Platform::OpenStatus::Busy:
-        SetDeviceBusy(slotIndex, true);
-        m_factoryCallback.OnDeviceError(slotIndex,
-                                        {USBResultCode::AlreadyOpened, opened.systemError});
-        Throw(USBResultCode::AlreadyOpened);
+    case Platform::OpenStatus::Busy: RefuseBusy(slotIndex, opened.systemError);
     case Platform::OpenStatus::PermissionDenied:
         Throw(USBResultCode::OpenFailed, opened.systemError, opened.explanation);
     case Platform::OpenStatus::Failed: Throw(USBResultCode::OpenFailed, opened.systemError);
@@ -311,6 +338,13 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
             throw;
         }
     }
+}
+
+void CUSBMan::RefuseBusy(uint8_t slot, int32_t systemError)
+{
+    SetDeviceBusy(slot, true);
+    m_factoryCallback.OnDeviceError(slot, {USBResultCode::AlreadyOpened, systemError});
+    Throw(USBResultCode::AlreadyOpened);
 }
 
 void CUSBMan::OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfaceHandle> handle)
@@ -363,8 +397,19 @@ void CUSBMan::ClosePort(uint8_t slotIndex)
         return;
     slot->closing = true;
     CancelTransfers(slotIndex);
-    CloseWinUSB(*slot);
+    if (slot->driver) {
+        // A driver that keeps the slot's event leaves the slot unusable: it starts afresh.
+        try {
+            CloseDriver(*slot);
+        } catch (const XUSBException&) {
+            slot->Reset();
+            throw;
+        }
+    } else {
+        CloseWinUSB(*slot);
+    }
     slot->opened = false;
+    slot->firstReadWindow = false;
     slot->readPending = false;
     slot->writePending = false;
     // Closing stays set until the slot is opened again or reset: late completions are swallowed.

@@ -4,7 +4,10 @@
 #include "usb/USBDeviceDriverList.h"
 #include "usb/USBDeviceSlot.h"
 #include "usb/USBResult.h"
+#include "usb/platform/DriverDevice.h"
+#include "usb/platform/EventObject.h"
 #include "usb/platform/MessageWindow.h"
+#include "usb/platform/Transfer.h"
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Mirlo::USB {
@@ -40,8 +44,10 @@ struct ScanTiming {
 // the factory's for device news, and one stream callback per open slot.
 //
 // Threads: everything here is called on the GUI thread. Each open WinUSB device has a
-// DevicePipeThread that collects its completions and calls the slot's stream callback; the next
-// read of a slot is always started from the GUI thread, through the message window. Operations
+// DevicePipeThread that collects its completions and calls the slot's stream callback; the devices
+// of the older drivers share the IOCompletionThread, which collects their transfers' completions,
+// and the EventListenerThread, which reads their drivers' event records. The next read of a slot is
+// always started from the GUI thread, through the message window. Operations
 // on the GUI thread report failure by throwing XUSBException; failures found by workers arrive as
 // callback results.
 class CUSBMan : public wxEvtHandler, public Platform::IMessageSink {
@@ -83,10 +89,13 @@ public:
 
     // Opens the slot's device for the stream callback, and starts its first read when asked.
     // Throws AlreadyOpened when another application holds the device (the factory has heard of
-    // it first), OpenFailed (also for a slot outside the table or already open),
-    // DeviceNotSupported for a device of the older drivers, or the first read's failure.
+    // it first), OpenFailed (also for a slot outside the table or already open), on the driver
+    // path InterruptReadFailed, RegisterEventFailed or CompletionPortFailed, or the first read's
+    // failure.
     void OpenPort(uint8_t slot, IStreamCallback& callback, bool startReading);
-    // Ends the slot's transfers and closes its device; nothing when it is not open.
+    // Ends the slot's transfers and closes its device; nothing when it is not open. Throws
+    // UnregisterEventFailed when an older driver will not let go of the slot's event; the device
+    // is closed and the slot reset all the same.
     void ClosePort(uint8_t slot);
 
     // --- transfers ---
@@ -126,8 +135,17 @@ private:
     USBDeviceSlot* LowestFreeSlot();
     USBDeviceSlot* SlotOfPath(const std::string& path);
 
+    // Another application holds the slot's device: marks it, tells the factory, and throws.
+    [[noreturn]] void RefuseBusy(uint8_t slot, int32_t systemError);
     void OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfaceHandle> handle);
     void CloseWinUSB(USBDeviceSlot& slot);
+    // The driver path: the device opened and set up, the event registered, the first read
+    // started; each failure closes what was opened before it is thrown.
+    void OpenDriver(USBDeviceSlot& slot, bool startReading);
+    void CloseDriver(USBDeviceSlot& slot);
+    // Waits until the completion queue has seen the slot's transfers end.
+    static void AwaitDriverTransfers(USBDeviceSlot& slot);
+    uint32_t WriteSyncToDriver(USBDeviceSlot& slot, const uint8_t* data, uint32_t size);
     // Starts the bulk read that the caller has marked pending; when it cannot start, it is not
     // pending and the system's error is returned.
     static int32_t StartRead(USBDeviceSlot& slot);
@@ -144,6 +162,18 @@ private:
     static void OnInterruptComplete(USBDeviceSlot& slot);
     void OnReadComplete(USBDeviceSlot& slot);
     static void OnWriteComplete(USBDeviceSlot& slot);
+    static void FinishWrite(USBDeviceSlot& slot, const Platform::TransferResult& result);
+
+    // The workers of the driver path, and what they do with what they collect.
+    void EventListenerThread();
+    void ReadDriverEvents(USBDeviceSlot& slot);
+    void IOCompletionThread();
+    void OnCompletion(const Platform::Completion& completion);
+    void OnDriverReadComplete(USBDeviceSlot& slot, const Platform::TransferResult& result);
+    // A read that completed on a closing slot: noted for the wake frame, and nothing more.
+    static void SwallowWhileClosing(USBDeviceSlot& slot, const Platform::TransferResult& result);
+    // After a read's data has been taken: the next read, started from the GUI thread.
+    void RequestNextRead(USBDeviceSlot& slot);
 
     void OnScanTimer(wxTimerEvent& event);
     void OnResumeTimer(wxTimerEvent& event);
@@ -158,6 +188,13 @@ private:
     ScanMode m_scanMode = ScanMode::Normal;
     std::deque<USBDeviceSlot> m_slots;  // never moved: workers hold on to their slot
     std::unique_ptr<Platform::IMessageWindow> m_window;
+
+    // The driver path's shared machinery, made at construction and ended at destruction.
+    Platform::CEventObject m_stopEvent{Platform::CEventObject::ResetMode::Manual};
+    std::deque<Platform::CEventObject> m_slotEvents;  // one per slot, signalled by its driver
+    std::unique_ptr<Platform::ICompletionQueue> m_completions;
+    std::thread m_eventListener;
+    std::thread m_completionThread;
 };
 
 }  // namespace Mirlo::USB

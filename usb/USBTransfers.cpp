@@ -56,9 +56,14 @@ void CUSBMan::ReadAsync(uint8_t slotIndex)
 
 int32_t CUSBMan::StartRead(USBDeviceSlot& slot)
 {
-    WinUSBInterface& device = *slot.winusb;
-    device.readEvent.Reset();
-    const int32_t error = device.readTransfer->Read(device.bulkInPipe, slot.readBuffer);
+    int32_t error = 0;
+    if (slot.driver) {
+        error = slot.driver->readTransfer->Read(slot.readBuffer);
+    } else {
+        WinUSBInterface& device = *slot.winusb;
+        device.readEvent.Reset();
+        error = device.readTransfer->Read(device.bulkInPipe, slot.readBuffer);
+    }
     if (error != 0)
         slot.readPending = false;
     return error;
@@ -70,10 +75,7 @@ void CUSBMan::OnReadComplete(USBDeviceSlot& slot)
     // start the next read from another thread as soon as it is not.
     const TransferResult result = slot.winusb->readTransfer->GetResult();
     if (slot.closing) {
-        // Swallowed; closing reads until the wake frame's answer has come.
-        slot.wakeAnswered = result.Succeeded() && result.bytes <= slot.readBuffer.size() &&
-                            WakeFrame::IsAnswer(std::span(slot.readBuffer.data(), result.bytes));
-        slot.readPending = false;
+        SwallowWhileClosing(slot, result);
         return;
     }
     // A failed read ends reading on the slot without a word: the device has gone, as a rule, and
@@ -85,6 +87,19 @@ void CUSBMan::OnReadComplete(USBDeviceSlot& slot)
     if (result.bytes > 0)
         slot.streamCallback->OnReadData({USBResultCode::Success, 0}, slot.readBuffer.data(),
                                         result.bytes);
+    RequestNextRead(slot);
+}
+
+void CUSBMan::SwallowWhileClosing(USBDeviceSlot& slot, const TransferResult& result)
+{
+    // Closing reads until the wake frame's answer has come.
+    slot.wakeAnswered = result.Succeeded() && result.bytes <= slot.readBuffer.size() &&
+                        WakeFrame::IsAnswer(std::span(slot.readBuffer.data(), result.bytes));
+    slot.readPending = false;
+}
+
+void CUSBMan::RequestNextRead(USBDeviceSlot& slot)
+{
     slot.readPending = false;
     // The next read starts on the GUI thread, after this one's data has been taken.
     if (const int32_t error = m_window->Post(kRearmReadMessage, slot.index))
@@ -107,10 +122,16 @@ int32_t CUSBMan::WriteAsync(uint8_t slotIndex, const uint8_t* data, uint32_t siz
     slot.writeSequence = sequence;
     std::memcpy(slot.writeBuffer.data(), data, size);
 
-    WinUSBInterface& device = *slot.winusb;
-    device.writeEvent.Reset();
     const std::span<const uint8_t> frame(slot.writeBuffer.data(), size);
-    if (const int32_t error = device.writeTransfer->Write(device.bulkOutPipe, frame)) {
+    int32_t error = 0;
+    if (slot.driver) {
+        error = slot.driver->writeTransfer->Write(frame);
+    } else {
+        WinUSBInterface& device = *slot.winusb;
+        device.writeEvent.Reset();
+        error = device.writeTransfer->Write(device.bulkOutPipe, frame);
+    }
+    if (error != 0) {
         slot.writePending = false;
         throw XUSBException({USBResultCode::BulkWriteFailed, error});
     }
@@ -138,7 +159,11 @@ bool CUSBMan::TakeWritePipe(USBDeviceSlot& slot) const
 
 void CUSBMan::OnWriteComplete(USBDeviceSlot& slot)
 {
-    const TransferResult result = slot.winusb->writeTransfer->GetResult();
+    FinishWrite(slot, slot.winusb->writeTransfer->GetResult());
+}
+
+void CUSBMan::FinishWrite(USBDeviceSlot& slot, const TransferResult& result)
+{
     // Known before anyone hears of the failure, so that closing does not wait for the device again.
     if (RanOutOfTime(result))
         slot.refusesData = true;
@@ -160,6 +185,8 @@ uint32_t CUSBMan::WriteSync(uint8_t slotIndex, const uint8_t* data, uint32_t siz
     if (slot.writePending)
         throw XUSBException({USBResultCode::BulkWriteFailed, 0});
     slot.writeTag = 0;
+    if (slot.driver)
+        return WriteSyncToDriver(slot, data, size);
 
     WinUSBInterface& device = *slot.winusb;
     const TransferResult result =
@@ -181,9 +208,11 @@ void CUSBMan::CancelTransfers(uint8_t slotIndex)
     USBDeviceSlot* slot = FindSlot(slotIndex);
     if (slot == nullptr || !IsSlotOpen(*slot))
         return;
-    WinUSBInterface& device = *slot->winusb;
-    if (slot->writePending)
-        device.handle->AbortPipe(device.bulkOutPipe);  // a device that has gone cannot be aborted
+    // A device that has gone cannot be aborted or cancelled.
+    if (slot->writePending && slot->driver)
+        static_cast<void>(slot->driver->handle->CancelIo());
+    else if (slot->writePending)
+        slot->winusb->handle->AbortPipe(slot->winusb->bulkOutPipe);
     // A device that let a write run out of time takes nothing: it would only hold the closing
     // for another time limit. Its pending read ends when the pipes are aborted.
     if (slot->refusesData)
