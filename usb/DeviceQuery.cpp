@@ -148,8 +148,7 @@ QueryResult QueryDriverPath(Platform::IUSBServices& services, const std::string&
     Platform::DriverOpenResult opened =
         services.OpenDriverDevice(path, Platform::DriverAccess::ReadOnly);
     switch (opened.status) {
-    case Platform::DriverOpenStatus::Busy:
-        return {QueryOutcome::HeldElsewhere, opened.systemError};
+    case Platform::DriverOpenStatus::Busy: return {QueryOutcome::HeldElsewhere, opened.systemError};
     case Platform::DriverOpenStatus::Failed:
         return {QueryOutcome::NotSupported, opened.systemError};
     case Platform::DriverOpenStatus::Opened: break;

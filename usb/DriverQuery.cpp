@@ -93,7 +93,8 @@ public:
         const auto head = Control(kDeviceIn, kGetDescriptor, value, kLanguageEnglishUS, 2);
         if (!head || head->size() != 2 || (*head)[0] < 2)
             return std::nullopt;
-        const auto whole = Control(kDeviceIn, kGetDescriptor, value, kLanguageEnglishUS, (*head)[0]);
+        const auto whole =
+            Control(kDeviceIn, kGetDescriptor, value, kLanguageEnglishUS, (*head)[0]);
         if (!whole || whole->size() != (*head)[0])
             return std::nullopt;
         std::vector<uint8_t> narrow;
@@ -149,7 +150,8 @@ bool QueryDriverDevice(Platform::IDriverHandle& device, CUSBDeviceInfo& info)
     complete &= Take(info.interfaceName, ask.String(Codes::kInterfaceNameIndex));
     complete &= Take(info.interfaceIndex, ask.U16(Codes::kInterfaceNumber));
 
-    const auto portType = ask.Control(kVendorInterfaceIn, kPortTypeRequest, 0, info.interfaceIndex, 2);
+    const auto portType =
+        ask.Control(kVendorInterfaceIn, kPortTypeRequest, 0, info.interfaceIndex, 2);
     complete &= Take(info.portType, portType ? Answers::ParseU16(*portType) : std::nullopt);
     const auto maxMessageSize = ask.Control(kVendorDeviceIn, 8, 0, 0, 4);
     complete &= Take(info.maxMessageSize,

@@ -206,7 +206,7 @@ TEST(QueryDeviceCapabilities, FillsTheRecordAsFarAsTheDeviceAnswers)
     }
 }
 
-TEST(QueryDeviceCapabilities, NamesADeviceOfAnOlderDriverClassAndLeavesItAlone)
+TEST(QueryDeviceCapabilities, AnOlderDriverThatCannotNameItselfIsCompleteWithoutDetails)
 {
     CSimBus bus;
     const uint32_t port =
@@ -214,7 +214,8 @@ TEST(QueryDeviceCapabilities, NamesADeviceOfAnOlderDriverClassAndLeavesItAlone)
     CUSBDeviceInfo info(2);
     const QueryResult result = QueryDeviceCapabilities(
         bus, bus.GetPath(port), std::string(Ids::kGenericTraceInterfaceClass), info);
-    EXPECT_EQ(result.outcome, QueryOutcome::NotSupported);
+    EXPECT_EQ(result.outcome, QueryOutcome::Complete);
+    EXPECT_TRUE(info.noDetails);
     EXPECT_EQ(info.productName, "Tevora Generic Trace USB Driver");
     EXPECT_EQ(info.interfaceName, "Trace");
     EXPECT_EQ(info.productId, 0xFFFF);

@@ -155,6 +155,20 @@ public:
     {
         return m_services.CreateMessageWindow(sink);
     }
+    USB::Platform::DriverOpenResult OpenDriverDevice(const std::string& path,
+                                                     USB::Platform::DriverAccess access) override
+    {
+        return m_services.OpenDriverDevice(path, access);
+    }
+    USB::Platform::CompletionQueueResult CreateCompletionQueue() override
+    {
+        USB::Platform::CompletionQueueResult made = m_services.CreateCompletionQueue();
+        m_completions = made.queue.get();
+        return made;
+    }
+
+    // The manager's completion queue, for completions that no transfer of its own made.
+    USB::Platform::ICompletionQueue* Completions() const { return m_completions; }
 
     // GUI thread only, as the scans.
     const std::vector<Clock::time_point>& Scans() const { return m_scans; }
@@ -163,6 +177,7 @@ private:
     USB::Platform::IUSBServices& m_services;
     std::string_view m_scannedClass;
     std::vector<Clock::time_point> m_scans;
+    USB::Platform::ICompletionQueue* m_completions = nullptr;
 };
 
 }  // namespace Mirlo::Test

@@ -412,11 +412,11 @@ TEST_F(TransferTest, OpeningFailsCleanlyWhenTheDeviceLacksAPipeOrAStepFails)
          winUSB,
          SimFault::StartTransfer,
          {USBResultCode::BulkReadFailed, SimErrors::kIoError}},
-        {"an older driver's device",
+        {"an older driver's device whose driver answers nothing",
          all,
          Ids::kQuorraInterfaceClass,
          {},
-         {USBResultCode::DeviceNotSupported, 0}},
+         {USBResultCode::InterruptReadFailed, SimErrors::kStalled}},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,7 +31,8 @@ public:
     // setup's length) or an empty one for an OUT request; none for a stall.
     virtual std::optional<std::vector<uint8_t>> OnControl(const SetupPacket& setup,
                                                           std::span<const uint8_t> data) = 0;
-    // One delimited transfer on a bulk OUT pipe (for a device of the older drivers: one file write).
+    // One delimited transfer on a bulk OUT pipe (for a device of the older drivers: one file
+    // write).
     virtual void OnBulkOut(uint8_t pipeId, std::vector<uint8_t> transfer) = 0;
     // A request to the device's driver, for a device of the older drivers: the answer, or none
     // when the driver refuses the request. Others have no such driver.

@@ -60,6 +60,11 @@ void CSimDriverInstrument::RaiseEvent(const std::array<uint8_t, 16>& record)
     });
 }
 
+void CSimDriverInstrument::StopTakingData()
+{
+    m_link->StopTakingData(kBulkOut);
+}
+
 bool CSimDriverInstrument::IsEventRegistered()
 {
     bool registered = false;
@@ -112,8 +117,8 @@ std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnIoControl(uint32_t c
     if (m_config.refusedCodes.contains(code))
         return std::nullopt;
     switch (code) {
-    case Codes::kDriverName: return std::vector<uint8_t>(m_config.driverName.begin(),
-                                                         m_config.driverName.end());
+    case Codes::kDriverName:
+        return std::vector<uint8_t>(m_config.driverName.begin(), m_config.driverName.end());
     case Codes::kManufacturerIndex: return std::vector<uint8_t>{::Sim::kStringManufacturer};
     case Codes::kProductIndex: return std::vector<uint8_t>{::Sim::kStringProduct};
     case Codes::kSerialNumberIndex: return std::vector<uint8_t>{::Sim::kStringSerialNumber};
@@ -152,8 +157,8 @@ std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnIoControl(uint32_t c
     }
 }
 
-std::optional<std::vector<uint8_t>> CSimDriverInstrument::PassThrough(
-    std::span<const uint8_t> in) const
+std::optional<std::vector<uint8_t>>
+CSimDriverInstrument::PassThrough(std::span<const uint8_t> in) const
 {
     if (in.size() != 8)
         return std::nullopt;
@@ -194,6 +199,15 @@ void CSimDriverInstrument::OnDetach()
 void CSimDriverInstrument::OnFrame(std::vector<uint8_t> frame)
 {
     m_link->SendIn(kBulkIn, frame);
+}
+
+}  // namespace Mirlo::USB::Platform
+
+namespace Mirlo::USB::Platform {
+
+void CSimDriverInstrument::OnStopTakingData()
+{
+    m_link->StopTakingData(kBulkOut);
 }
 
 }  // namespace Mirlo::USB::Platform

@@ -51,6 +51,8 @@ public:
 
     // Queues one 16-byte event record and signals the event the host registered, if any.
     void RaiseEvent(const std::array<uint8_t, 16>& record);
+    // Takes no more file writes for the rest of its stay on the bus: they stay in flight.
+    void StopTakingData();
     // Whether the host has an event registered with the driver now.
     bool IsEventRegistered();
     // Runs fn with the instrument on the bus thread and waits.
@@ -74,6 +76,7 @@ private:
     void OnAttach(const ::Sim::UsbIdentity& identity) override;
     void OnDetach() override;
     void OnFrame(std::vector<uint8_t> frame) override;
+    void OnStopTakingData() override;
 
     // A control transfer passed through by the driver: the setup's 8 bytes in.
     std::optional<std::vector<uint8_t>> PassThrough(std::span<const uint8_t> setup) const;
