@@ -37,16 +37,16 @@ CUSBMan::CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount,
         m_slots.emplace_back(index);
     m_window = m_services.CreateMessageWindow(*this);
 
+    // Without it no device of the older drivers could complete a transfer: the process ends, as
+    // the product has always done, before any worker runs.
+    Platform::CompletionQueueResult queue = m_services.CreateCompletionQueue();
+    if (!queue.queue)
+        std::exit(-1);
+    m_completions = std::move(queue.queue);
     // The driver path's workers serve every slot for the manager's whole life.
     for (uint8_t index = 0; index < slotCount; ++index)
         m_slotEvents.emplace_back(Platform::CEventObject::ResetMode::Auto);
     m_eventListener = std::thread([this] { EventListenerThread(); });
-    Platform::CompletionQueueResult queue = m_services.CreateCompletionQueue();
-    // Without it no device of the older drivers could complete a transfer: the process ends, as
-    // the product has always done.
-    if (!queue.queue)
-        std::exit(-1);
-    m_completions = std::move(queue.queue);
     m_completionThread = std::thread([this] { IOCompletionThread(); });
     Bind(wxEVT_TIMER, &CUSBMan::OnScanTimer, this, kScanTimerId);
     Bind(wxEVT_TIMER, &CUSBMan::OnResumeTimer, this, kResumeTimerId);

@@ -2,6 +2,7 @@
 
 #include "usb/USBResult.h"
 #include "usb/ids/DeviceIds.h"
+#include "usb/platform/sim/SimDriverInstrument.h"
 #include "usb/platform/sim/SimErrors.h"
 
 #include <wx/button.h>
@@ -101,6 +102,28 @@ TEST_F(UpdaterTest, ShowsTheTextOfAUSBFailure)
     EXPECT_FALSE(Button()->IsEnabled());
 
     Unplug();
+    PlugIn();
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    EXPECT_EQ(log.statuses.back(), "Your current OS is v1.60.");
+}
+
+// The maker's older instruments are found and asked on the same bus, but the window offers only
+// the Lumaro.
+TEST_F(UpdaterTest, OffersNothingForAnOlderInstrumentOfTheMaker)
+{
+    Start();
+    ASSERT_TRUE(WaitUntilUpdateEnabled());
+    Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); }));
+    PumpFor(500ms);
+    const size_t shown = log.statuses.size();
+
+    bench->GetBus().Plug(std::make_shared<Mirlo::USB::Platform::CSimDriverInstrument>(),
+                         Mirlo::USB::Ids::kQuorraInterfaceClass);
+    PumpFor(1500ms);
+    EXPECT_EQ(log.StatusesSince(shown), Strings{});
+    EXPECT_FALSE(Button()->IsEnabled());
+
     PlugIn();
     ASSERT_TRUE(WaitUntilUpdateEnabled());
     EXPECT_EQ(log.statuses.back(), "Your current OS is v1.60.");

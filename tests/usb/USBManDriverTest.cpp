@@ -1,83 +1,25 @@
-// The manager's driver path over the simulated bus: an older instrument behind its older driver,
-// queried, opened, talked to in Ctrl frames through the completion queue, heard through its
-// driver's event records, and closed, through the real manager and its threads.
-#include "ManagerFixture.h"
+// The manager's driver path over the simulated bus itself: the scenarios that every back-end
+// shares, and the driver's answers and failures that only the bus can make on demand.
+#include "DriverPathFixture.h"
 
-#include "tests/support/EventLoop.h"
-#include "usb/USBException.h"
-#include "usb/WakeFrame.h"
-#include "usb/ids/DriverCodes.h"
 #include "usb/platform/CompletionQueue.h"
-#include "usb/platform/sim/SimDriverInstrument.h"
 #include "usb/platform/sim/SimErrors.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <functional>
+#include <set>
 #include <string>
 
 namespace Mirlo::Test {
 namespace {
 
-using USB::USBResult;
-using USB::USBResultCode;
-using USB::XUSBException;
-using USB::Platform::CSimDriverInstrument;
-using USB::Platform::SimDriverConfig;
 using USB::Platform::SimFault;
 namespace SimErrors = USB::Platform::SimErrors;
 namespace Codes = USB::Ids::DriverCodes;
 
-constexpr USBResult kSuccess{USBResultCode::Success, 0};
-
-USBResult Thrown(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const XUSBException& failure) {
-        return failure.GetResult();
-    }
-    return kSuccess;
-}
-
-class DriverPathTest : public ManagerTest {
-protected:
-    // Plugs an older instrument in under the Quorra driver's class and scans; its slot.
-    uint8_t PlugOlder(SimDriverConfig config = {})
-    {
-        instrument = std::make_shared<CSimDriverInstrument>(std::move(config));
-        port = Plug(instrument, USB::Ids::kQuorraInterfaceClass);
-        EXPECT_TRUE(PumpUntilScanned());
-        return static_cast<uint8_t>(port - 1);
-    }
-
-    bool PumpUntilStream(const std::function<bool(CStreamRecorder&)>& done)
-    {
-        return PumpEventsUntil([&] { return stream.With(done); });
-    }
-
-    std::shared_ptr<CSimDriverInstrument> instrument;
-    uint32_t port = 0;
-};
-
 TEST_F(DriverPathTest, QueryAsksTheDriverEverythingAndTheDeviceArrives)
 {
-    const uint8_t slot = PlugOlder();
-    ASSERT_TRUE(PumpUntilReports(1));
-    EXPECT_EQ(factory.Take(),
-              (std::vector<CFactoryRecorder::Report>{{CFactoryRecorder::Kind::Arrived, slot, {}}}));
-    const USB::CUSBDeviceInfo& info = *manager->GetDeviceInfo(slot);
-    EXPECT_FALSE(info.noDetails);
-    EXPECT_EQ(info.vendorId, USB::Ids::kVendorId);
-    EXPECT_EQ(info.productId, USB::Ids::kQuorraProductId);
-    EXPECT_EQ(info.interfaceName, "Control");
-    EXPECT_EQ(info.portType, 1);
-    EXPECT_EQ(info.description, "Quorra control port");
-    EXPECT_EQ(info.serialNumber, "20417003");
-    EXPECT_FALSE(info.manufacturer.empty());
-    EXPECT_EQ(info.maxMessageSize, 49'152u);
-    EXPECT_TRUE(info.usesDriverEvents);
+    ExpectQueriedInFull();
 }
 
 TEST_F(DriverPathTest, QueryOutcomesByWhatTheDriverAnswers)
@@ -127,51 +69,32 @@ TEST_F(DriverPathTest, QueryOutcomesByWhatTheDriverAnswers)
     }
 }
 
-TEST_F(DriverPathTest, CtrlFramesBothWaysThroughTheCompletionQueueAndEventRecords)
+TEST_F(DriverPathTest, AnIncompleteQueryAfterResumeIsAskedAgainAtTheNextScan)
 {
     const uint8_t slot = PlugOlder();
     ASSERT_TRUE(PumpUntilReports(1));
-    manager->OpenPort(slot, stream, true);
-    ASSERT_TRUE(manager->IsOpen(slot));
-    EXPECT_TRUE(instrument->IsEventRegistered());
+    factory.Take();
+    bus.Suspend();
+    ASSERT_TRUE(PumpUntilReports(1));
+    factory.Take();
 
-    // A Ctrl version query out, asynchronously and blocking; its answers in.
-    const USB::WakeFrame query;
-    const int32_t sequence = manager->WriteAsync(slot, query.Data(), query.Size(), 77);
-    ASSERT_TRUE(
-        PumpUntilStream([](auto& s) { return s.frames.size() == 1 && !s.written.empty(); }));
-    EXPECT_EQ(manager->WriteSync(slot, query.Data(), query.Size()), query.Size());
-    ASSERT_TRUE(
-        PumpUntilStream([](auto& s) { return s.frames.size() == 2 && s.written.size() == 2; }));
-    stream.With([&](CStreamRecorder& s) {
-        for (const auto& frame : s.frames)
-            EXPECT_TRUE(USB::WakeFrame::IsAnswer(frame));
-        EXPECT_EQ(s.written[0], (CStreamRecorder::Written{kSuccess, query.Size(), 77, sequence}));
-        EXPECT_EQ(s.written[1].tag, 0u);  // the blocking write's completion, seen by the queue
-        return 0;
-    });
+    // Just woken up, its driver cannot tell the serial number yet.
+    instrument->Refuse({Codes::kSerialNumberIndex});
+    bus.Resume();
+    ASSERT_TRUE(PumpUntilScanned());
+    EXPECT_FALSE(manager->IsSlotUsed(slot)) << "forgotten, to be asked again";
+    EXPECT_EQ(factory.Size(), 0u);
 
-    // Event records, each 16 bytes, to the interrupt callback.
-    std::array<uint8_t, 16> first{};
-    first.fill(0xA1);
-    std::array<uint8_t, 16> second{};
-    second.fill(0xB2);
-    instrument->RaiseEvent(first);
-    instrument->RaiseEvent(second);
-    ASSERT_TRUE(PumpUntilStream([](auto& s) { return s.interrupts.size() == 2; }));
-    stream.With([&](CStreamRecorder& s) {
-        EXPECT_EQ(s.interrupts[0], std::vector<uint8_t>(first.begin(), first.end()));
-        EXPECT_EQ(s.interrupts[1], std::vector<uint8_t>(second.begin(), second.end()));
-        EXPECT_TRUE(s.errors.empty());
-        return 0;
-    });
+    instrument->Refuse({});
+    ASSERT_TRUE(PumpUntilReports(1));
+    EXPECT_EQ(factory.Take(),
+              (std::vector<CFactoryRecorder::Report>{{CFactoryRecorder::Kind::Arrived, slot, {}}}));
+    EXPECT_EQ(manager->GetDeviceInfo(slot)->serialNumber, "20417003");
+}
 
-    manager->ClosePort(slot);
-    EXPECT_FALSE(manager->IsOpen(slot));
-    EXPECT_FALSE(instrument->IsEventRegistered());
-    // Nothing of the session comes after it has closed.
-    PumpFor(50ms);
-    EXPECT_EQ(stream.With([](auto& s) { return s.frames.size(); }), 2u);
+TEST_F(DriverPathTest, CtrlFramesBothWaysThroughTheCompletionQueueAndEventRecords)
+{
+    ExpectCtrlFramesBothWaysAndEventRecords();
 }
 
 TEST_F(DriverPathTest, StaleRecordsAreDrainedBeforeTheEventIsRegistered)
@@ -284,16 +207,7 @@ TEST_F(DriverPathTest, AFailedReadIsTriedAgainOnlyInsideTheFirstReadWindow)
 
 TEST_F(DriverPathTest, PullingTheDeviceDuringAReadClosesItsStream)
 {
-    const uint8_t slot = PlugOlder();
-    ASSERT_TRUE(PumpUntilReports(1));
-    manager->OpenPort(slot, stream, true);
-    factory.Take();
-    bus.Unplug(port);
-    ASSERT_TRUE(PumpUntilReports(1));
-    EXPECT_EQ(factory.Take(),
-              (std::vector<CFactoryRecorder::Report>{{CFactoryRecorder::Kind::Removed, slot, {}}}));
-    EXPECT_EQ(stream.With([](auto& s) { return s.closed; }), 1);
-    EXPECT_FALSE(manager->IsSlotUsed(slot));
+    ExpectPullingDuringAReadClosesTheStream();
 }
 
 TEST_F(DriverPathTest, ABlockingWriteTheDriverDoesNotFinishFailsAtItsLimit)
@@ -312,6 +226,69 @@ TEST_F(DriverPathTest, ABlockingWriteTheDriverDoesNotFinishFailsAtItsLimit)
         EXPECT_EQ(s.written.size(), 0u);  // closing: dropped
         return 0;
     });
+}
+
+TEST_F(DriverPathTest, OpeningAndClosingWithTransfersInFlightLeavesTheNextSessionWhole)
+{
+    const uint8_t slot = PlugOlder();
+    ASSERT_TRUE(PumpUntilReports(1));
+    const USB::WakeFrame query;
+    for (uint32_t session = 1; session <= 30; ++session) {
+        manager->OpenPort(slot, stream, true);
+        manager->WriteAsync(slot, query.Data(), query.Size(), session);
+        instrument->RaiseEvent({});
+        manager->ClosePort(slot);
+    }
+    const size_t framesBefore = stream.With([](auto& s) { return s.frames.size(); });
+    manager->OpenPort(slot, stream, true);
+    EXPECT_EQ(manager->WriteSync(slot, query.Data(), query.Size()), query.Size());
+    ASSERT_TRUE(PumpUntilStream([&](auto& s) { return s.frames.size() == framesBefore + 1; }));
+    manager->ClosePort(slot);
+    EXPECT_TRUE(stream.With([](auto& s) { return s.errors.empty(); }));
+}
+
+// A system that cannot make the completion queue of the older drivers.
+class CNoCompletionQueue final : public USB::Platform::IUSBServices {
+public:
+    explicit CNoCompletionQueue(USB::Platform::IUSBServices& services) : m_services(services) {}
+
+    USB::Platform::InterfaceList EnumerateInterfaces(std::string_view interfaceClass) override
+    {
+        return m_services.EnumerateInterfaces(interfaceClass);
+    }
+    USB::Platform::OpenResult OpenInterface(const std::string& path) override
+    {
+        return m_services.OpenInterface(path);
+    }
+    std::unique_ptr<USB::Platform::IMessageWindow>
+    CreateMessageWindow(USB::Platform::IMessageSink& sink) override
+    {
+        return m_services.CreateMessageWindow(sink);
+    }
+    USB::Platform::CompletionQueueResult CreateCompletionQueue() override
+    {
+        return {SimErrors::kIoError, nullptr};
+    }
+
+private:
+    USB::Platform::IUSBServices& m_services;
+};
+
+TEST(DriverPathStartTest, WithoutACompletionQueueTheProcessEndsWithMinusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // -1 as the system reports it: the whole status on Windows, its low byte elsewhere.
+    const auto minusOne = [](int status) {
+        return status == -1 || testing::ExitedWithCode(255)(status);
+    };
+    EXPECT_EXIT(
+        {
+            USB::Platform::CSimBus bus;
+            CNoCompletionQueue services(bus);
+            CFactoryRecorder factory;
+            USB::CUSBMan manager(factory, 20, services, kScaledScans, {});
+        },
+        minusOne, "");
 }
 
 }  // namespace

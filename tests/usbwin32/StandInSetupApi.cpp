@@ -1,15 +1,19 @@
 // The stand-in's SetupAPI device-interface functions and device files: the present interfaces of
-// a class are the simulated bus's, listed when the set is made, and a file of an interface path is
-// the bus's interface opened exclusively.
+// a class are the simulated bus's, listed when the set is made; a file of an interface path is the
+// bus's interface opened exclusively, for WinUSB when the path is of the instrument's class and for
+// the older drivers' requests and file transfers otherwise.
 #include "tests/usbwin32/StandInErrors.h"
 #include "tests/usbwin32/StandInFile.h"
 #include "tests/usbwin32/WinUsbStandIn.h"
 
 #include "system/windows/Utf8.h"
+#include "usb/ids/DeviceIds.h"
 #include "usb/platform/sim/SimBus.h"
 
 #include <objbase.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cwchar>
 #include <string>
@@ -126,6 +130,38 @@ BOOL WINAPI DestroyDeviceInfoList(HDEVINFO handle)
     return TRUE;
 }
 
+// A device interface's path ends with its class, as the system's paths do.
+bool IsOfClass(const std::string& path, std::string_view interfaceClass)
+{
+    return path.size() >= interfaceClass.size() &&
+           std::ranges::equal(path.substr(path.size() - interfaceClass.size()), interfaceClass,
+                              [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+HANDLE OpenDriverFile(const std::string& path, DWORD access, DWORD flags)
+{
+    const auto asked = (access & GENERIC_WRITE) != 0 ? USB::Platform::DriverAccess::ReadWrite
+                                                     : USB::Platform::DriverAccess::ReadOnly;
+    USB::Platform::DriverOpenResult opened =
+        CWinUsbStandIn::Current().Bus().OpenDriverDevice(path, asked);
+    switch (opened.status) {
+    case USB::Platform::DriverOpenStatus::Opened: break;
+    case USB::Platform::DriverOpenStatus::Busy:
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    default:
+        SetLastError(WindowsError(opened.systemError, Moment::Call));
+        return INVALID_HANDLE_VALUE;
+    }
+    std::shared_ptr<CStandInDriverFile> file =
+        CStandInDriverFile::Open(std::move(opened.handle), flags);
+    if (!file)
+        return INVALID_HANDLE_VALUE;
+    const HANDLE handle = file->File();
+    CWinUsbStandIn::Current().GiveDriverFile(std::move(file));
+    return handle;
+}
+
 HANDLE WINAPI OpenDeviceFile(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
                              DWORD disposition, DWORD flags, HANDLE)
 {
@@ -133,6 +169,8 @@ HANDLE WINAPI OpenDeviceFile(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRI
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    if (!IsOfClass(ToUtf8(path), USB::Ids::kWinUsbInterfaceClass))
+        return OpenDriverFile(ToUtf8(path), access, flags);
     USB::Platform::OpenResult opened = CWinUsbStandIn::Current().Bus().OpenInterface(ToUtf8(path));
     switch (opened.status) {
     case USB::Platform::OpenStatus::Opened: break;
@@ -151,10 +189,22 @@ HANDLE WINAPI OpenDeviceFile(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRI
 
 BOOL WINAPI CloseFile(HANDLE handle)
 {
+    if (CWinUsbStandIn::Current().TakeDriverFile(handle))
+        return TRUE;
     if (!CWinUsbStandIn::Current().Take(Kind::File, handle))
         return Fail(ERROR_INVALID_HANDLE);
     delete static_cast<DeviceFile*>(handle);
     return TRUE;
+}
+
+BOOL WINAPI DriverIoControl(HANDLE handle, DWORD code, LPVOID in, DWORD inSize, LPVOID out,
+                            DWORD outSize, LPDWORD bytes, LPOVERLAPPED)
+{
+    // The simulated driver answers at once, so no request is ever left pending.
+    const std::shared_ptr<CStandInDriverFile> file = CWinUsbStandIn::Current().DriverFile(handle);
+    if (!file)
+        return Fail(ERROR_INVALID_HANDLE);
+    return file->IoControl(code, in, inSize, out, outSize, bytes);
 }
 
 }  // namespace
@@ -164,6 +214,7 @@ const USB::Platform::DeviceInterfaceFunctions& CWinUsbStandIn::SetupApi()
     static const USB::Platform::DeviceInterfaceFunctions functions = {
         GetClassDevs,          EnumDeviceInterfaces, GetDeviceInterfaceDetail,
         DestroyDeviceInfoList, OpenDeviceFile,       CloseFile,
+        DriverIoControl,
     };
     return functions;
 }

@@ -38,6 +38,17 @@ CWinUsbOverBus::CreateMessageWindow(USB::Platform::IMessageSink& sink)
     return m_services.CreateMessageWindow(sink);
 }
 
+USB::Platform::DriverOpenResult CWinUsbOverBus::OpenDriverDevice(const std::string& path,
+                                                                 USB::Platform::DriverAccess access)
+{
+    return m_services.OpenDriverDevice(path, access);
+}
+
+USB::Platform::CompletionQueueResult CWinUsbOverBus::CreateCompletionQueue()
+{
+    return m_services.CreateCompletionQueue();
+}
+
 void CWinUsbOverBus::OnDeviceChange()
 {
     SendToBackEndWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED);

@@ -30,6 +30,9 @@ public:
     USB::Platform::OpenResult OpenInterface(const std::string& path) override;
     std::unique_ptr<USB::Platform::IMessageWindow>
     CreateMessageWindow(USB::Platform::IMessageSink& sink) override;
+    USB::Platform::DriverOpenResult OpenDriverDevice(const std::string& path,
+                                                     USB::Platform::DriverAccess access) override;
+    USB::Platform::CompletionQueueResult CreateCompletionQueue() override;
 
     const CWinUsbStandIn& StandIn() const { return m_standIn; }
 

@@ -32,7 +32,7 @@ CWinUsbStandIn& CWinUsbStandIn::Current()
 size_t CWinUsbStandIn::OpenHandles() const
 {
     const std::lock_guard guard(m_lock);
-    return m_handles.size();
+    return m_handles.size() + m_driverFiles.size();
 }
 
 void CWinUsbStandIn::Give(Kind kind, const void* handle)
@@ -51,6 +51,30 @@ bool CWinUsbStandIn::IsOut(Kind kind, const void* handle) const
 {
     const std::lock_guard guard(m_lock);
     return m_handles.contains({kind, handle});
+}
+
+void CWinUsbStandIn::GiveDriverFile(std::shared_ptr<CStandInDriverFile> file)
+{
+    const std::lock_guard guard(m_lock);
+    m_driverFiles.emplace(file->File(), std::move(file));
+}
+
+std::shared_ptr<CStandInDriverFile> CWinUsbStandIn::DriverFile(HANDLE handle) const
+{
+    const std::lock_guard guard(m_lock);
+    const auto found = m_driverFiles.find(handle);
+    return found != m_driverFiles.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<CStandInDriverFile> CWinUsbStandIn::TakeDriverFile(HANDLE handle)
+{
+    const std::lock_guard guard(m_lock);
+    const auto found = m_driverFiles.find(handle);
+    if (found == m_driverFiles.end())
+        return nullptr;
+    std::shared_ptr<CStandInDriverFile> taken = std::move(found->second);
+    m_driverFiles.erase(found);
+    return taken;
 }
 
 }  // namespace Mirlo::Test

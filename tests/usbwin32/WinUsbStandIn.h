@@ -1,8 +1,10 @@
 #pragma once
 
+#include "tests/usbwin32/StandInDriverFile.h"
 #include "usb/platform/win32/DeviceInterfaceFunctions.h"
 #include "usb/platform/win32/WinUsbFunctions.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -14,11 +16,12 @@ class CSimBus;
 namespace Mirlo::Test {
 
 // The system's side of the WinUSB back-end for a test under Wine, which has no WinUSB device: the
-// SetupAPI, file and WinUSB function tables answered from the simulated bus, as Windows answers
-// for the devices it has. Interfaces are listed under the bus's paths; opening is exclusive
-// (access denied for one that is held); overlapped transfers complete from a thread of the
-// stand-in by setting the record's own event; the short-packet and time-limit policies are the
-// bus's own. Everything else that the back-end calls is the system's.
+// SetupAPI, file, I/O-control and WinUSB function tables answered from the simulated bus, as
+// Windows answers for the devices it has. Interfaces are listed under the bus's paths; opening is
+// exclusive (access denied for one that is held); overlapped transfers complete from a thread of
+// the stand-in by setting the record's own event; the short-packet and time-limit policies are the
+// bus's own. A device of the older drivers is opened as a real file (CStandInDriverFile) whose
+// requests the bus's driver answers. Everything else that the back-end calls is the system's.
 //
 // The tables' functions find the stand-in through one pointer for the whole process: one stand-in
 // at a time, made and let go on the GUI thread while no back-end uses its tables.
@@ -33,7 +36,8 @@ public:
     static const USB::Platform::DeviceInterfaceFunctions& SetupApi();
     static const USB::Platform::WinUsbLibrary& WinUsb();
 
-    // The handles of each kind that the stand-in gave out and that have not been closed.
+    // The handles of each kind that the stand-in gave out and that have not been closed, the
+    // driver files among them.
     size_t OpenHandles() const;
 
     // --- for the tables' functions ---
@@ -48,11 +52,17 @@ public:
     void Give(Kind kind, const void* handle);
     bool Take(Kind kind, const void* handle);
     bool IsOut(Kind kind, const void* handle) const;
+    // The driver files given out, by the product's handle: given, found, taken back (none when
+    // the handle is not one of them).
+    void GiveDriverFile(std::shared_ptr<CStandInDriverFile> file);
+    std::shared_ptr<CStandInDriverFile> DriverFile(HANDLE handle) const;
+    std::shared_ptr<CStandInDriverFile> TakeDriverFile(HANDLE handle);
 
 private:
     USB::Platform::CSimBus& m_bus;
     mutable std::mutex m_lock;
     std::set<std::pair<Kind, const void*>> m_handles;
+    std::map<HANDLE, std::shared_ptr<CStandInDriverFile>> m_driverFiles;
 };
 
 }  // namespace Mirlo::Test

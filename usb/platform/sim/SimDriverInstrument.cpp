@@ -42,6 +42,7 @@ CSimDriverInstrument::CSimDriverInstrument(SimDriverConfig config)
     , m_instrument(std::make_unique<::Sim::CSimLumaro>(m_config.instrument,
                                                        static_cast<::Sim::IScheduler&>(*this),
                                                        static_cast<::Sim::IHostLink&>(*this)))
+    , m_refusedCodes(m_config.refusedCodes)
 {
 }
 
@@ -63,6 +64,14 @@ void CSimDriverInstrument::RaiseEvent(const std::array<uint8_t, 16>& record)
 void CSimDriverInstrument::StopTakingData()
 {
     m_link->StopTakingData(kBulkOut);
+}
+
+void CSimDriverInstrument::Refuse(std::set<uint32_t> codes)
+{
+    if (m_link)
+        m_link->Invoke([&] { m_refusedCodes = std::move(codes); });
+    else
+        m_refusedCodes = std::move(codes);
 }
 
 bool CSimDriverInstrument::IsEventRegistered()
@@ -114,7 +123,7 @@ void CSimDriverInstrument::OnBulkOut(uint8_t, std::vector<uint8_t> transfer)
 std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnIoControl(uint32_t code,
                                                                       std::span<const uint8_t> in)
 {
-    if (m_config.refusedCodes.contains(code))
+    if (m_refusedCodes.contains(code))
         return std::nullopt;
     switch (code) {
     case Codes::kDriverName:

@@ -53,6 +53,8 @@ public:
     void RaiseEvent(const std::array<uint8_t, 16>& record);
     // Takes no more file writes for the rest of its stay on the bus: they stay in flight.
     void StopTakingData();
+    // From now on its driver refuses these requests (in place of the configured ones).
+    void Refuse(std::set<uint32_t> codes);
     // Whether the host has an event registered with the driver now.
     bool IsEventRegistered();
     // Runs fn with the instrument on the bus thread and waits.
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<::Sim::CSimLumaro> m_instrument;
     ::Sim::UsbIdentity m_identity;
     // Bus thread only.
+    std::set<uint32_t> m_refusedCodes;
     std::optional<uint64_t> m_registeredEvent;
     std::deque<std::array<uint8_t, 16>> m_events;
 };

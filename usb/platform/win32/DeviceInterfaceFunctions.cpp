@@ -11,6 +11,7 @@ const DeviceInterfaceFunctions& SystemDeviceInterfaceFunctions()
         SetupDiDestroyDeviceInfoList,
         CreateFileW,
         CloseHandle,
+        DeviceIoControl,
     };
     return functions;
 }

@@ -6,9 +6,10 @@
 
 namespace Mirlo::USB::Platform {
 
-// The system functions that find the present interfaces of a device-interface class and open and
-// close their paths. The product calls the system's own (SystemDeviceInterfaceFunctions); a test
-// puts a stand-in of its own in their place, for devices that the system it runs on does not have.
+// The system functions that find the present interfaces of a device-interface class, open and
+// close their paths, and put requests to the driver behind a path. The product calls the system's
+// own (SystemDeviceInterfaceFunctions); a test puts a stand-in of its own in their place, for
+// devices and drivers that the system it runs on does not have.
 struct DeviceInterfaceFunctions {
     decltype(&SetupDiGetClassDevsW) getClassDevs;
     decltype(&SetupDiEnumDeviceInterfaces) enumDeviceInterfaces;
@@ -16,6 +17,7 @@ struct DeviceInterfaceFunctions {
     decltype(&SetupDiDestroyDeviceInfoList) destroyDeviceInfoList;
     decltype(&CreateFileW) createFile;
     decltype(&CloseHandle) closeHandle;
+    decltype(&DeviceIoControl) deviceIoControl;
 };
 
 const DeviceInterfaceFunctions& SystemDeviceInterfaceFunctions();

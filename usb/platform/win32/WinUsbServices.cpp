@@ -4,7 +4,9 @@
 #include "usb/ids/DeviceIds.h"
 #include "usb/platform/win32/ClassGuid.h"
 #include "usb/platform/win32/DeviceMessageWindow.h"
+#include "usb/platform/win32/DriverFile.h"
 #include "usb/platform/win32/InterfaceEnumeration.h"
+#include "usb/platform/win32/IoCompletionPort.h"
 #include "usb/platform/win32/LastError.h"
 #include "usb/platform/win32/WinUsbDevice.h"
 #include "usb/platform/win32/WinUsbInterfaceHandle.h"
@@ -62,6 +64,28 @@ OpenResult CWinUsbServices::OpenInterface(const std::string& path)
 std::unique_ptr<IMessageWindow> CWinUsbServices::CreateMessageWindow(IMessageSink& sink)
 {
     return std::make_unique<CDeviceMessageWindow>(sink);
+}
+
+DriverOpenResult CWinUsbServices::OpenDriverDevice(const std::string& path, DriverAccess access)
+{
+    const DWORD rights =
+        access == DriverAccess::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    // Overlapped, so that its transfers complete on the completion port.
+    const HANDLE file =
+        m_setupApi.createFile(Lumaro::Windows::FromUtf8(path).c_str(), rights, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const int32_t error = LastError();
+        return {error == ERROR_ACCESS_DENIED ? DriverOpenStatus::Busy : DriverOpenStatus::Failed,
+                error, nullptr};
+    }
+    return {DriverOpenStatus::Opened, 0,
+            std::make_unique<CDriverFileHandle>(std::make_shared<CDriverFile>(m_setupApi, file))};
+}
+
+CompletionQueueResult CWinUsbServices::CreateCompletionQueue()
+{
+    return CIoCompletionPort::Create();
 }
 
 }  // namespace Mirlo::USB::Platform

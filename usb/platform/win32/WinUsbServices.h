@@ -7,10 +7,10 @@
 namespace Mirlo::USB::Platform {
 
 // The USB services on Windows: the present interfaces of each class through SetupAPI, the
-// instrument's interface opened exclusively and driven through WinUSB, and a never-shown window
-// that hears device changes, suspend and resume. Every device interface is opened for WinUSB:
-// the older drivers' own I/O is not served. Access denied when opening means that another
-// application holds the device.
+// instrument's interface opened exclusively and driven through WinUSB, the devices of the older
+// drivers opened as overlapped files that complete on an I/O completion port, and a never-shown
+// window that hears device changes, suspend and resume. Access denied when opening means that
+// another application holds the device.
 //
 // Without WinUSB (winusb.dll cannot be loaded), the instrument's class cannot be listed and no
 // interface opened; both fail with the loader's error, and the program runs on.
@@ -27,6 +27,8 @@ public:
     InterfaceList EnumerateInterfaces(std::string_view interfaceClass) override;
     OpenResult OpenInterface(const std::string& path) override;
     std::unique_ptr<IMessageWindow> CreateMessageWindow(IMessageSink& sink) override;
+    DriverOpenResult OpenDriverDevice(const std::string& path, DriverAccess access) override;
+    CompletionQueueResult CreateCompletionQueue() override;
 
 private:
     DeviceInterfaceFunctions m_setupApi;

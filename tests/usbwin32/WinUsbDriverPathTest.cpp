@@ -1,0 +1,59 @@
+// The manager's driver path on the Windows back-end, under Wine: the older driver's requests are
+// answered by the stand-in from the simulated bus; the device's file reads and writes, their
+// completion port, the cancel and the events are the system's own, on a named pipe that stands
+// for the device's data channel.
+#include "tests/usb/DriverPathFixture.h"
+#include "tests/usbwin32/WinUsbOverBus.h"
+
+#include <gtest/gtest.h>
+
+namespace Mirlo::Test {
+namespace {
+
+class WinUsbDriverPathTest : public DriverPathTest {
+protected:
+    WinUsbDriverPathTest() : DriverPathTest(CWinUsbOverBus::Make) {}
+
+    size_t OpenFiles() const
+    {
+        return static_cast<const CWinUsbOverBus&>(*backEnd).StandIn().OpenHandles();
+    }
+};
+
+TEST_F(WinUsbDriverPathTest, QueryAsksTheDriverEverythingAndLetsTheDeviceGo)
+{
+    ExpectQueriedInFull();
+    EXPECT_EQ(OpenFiles(), 0u);
+}
+
+TEST_F(WinUsbDriverPathTest, CtrlFramesBothWaysThroughTheCompletionPortAndEventRecords)
+{
+    ExpectCtrlFramesBothWaysAndEventRecords();
+    EXPECT_EQ(OpenFiles(), 0u);
+}
+
+TEST_F(WinUsbDriverPathTest, ClosingCancelsTheReadInFlightAndTheDeviceOpensAgain)
+{
+    const uint8_t slot = PlugOlder();
+    ASSERT_TRUE(PumpUntilReports(1));
+    const USB::WakeFrame query;
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        manager->OpenPort(slot, stream, true);
+        EXPECT_EQ(manager->WriteSync(slot, query.Data(), query.Size()), query.Size());
+        ASSERT_TRUE(PumpUntilStream([&](auto& s) { return s.frames.size() == size_t(session); }));
+        // The read that waits for the next frame is cancelled; its completion ends the session.
+        manager->ClosePort(slot);
+        EXPECT_EQ(OpenFiles(), 0u);
+    }
+    EXPECT_TRUE(stream.With([](auto& s) { return s.errors.empty(); }));
+}
+
+TEST_F(WinUsbDriverPathTest, PullingTheDeviceDuringAReadClosesItsStream)
+{
+    ExpectPullingDuringAReadClosesTheStream();
+    EXPECT_EQ(OpenFiles(), 0u);
+}
+
+}  // namespace
+}  // namespace Mirlo::Test
