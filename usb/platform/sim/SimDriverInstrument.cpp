@@ -11,6 +11,12 @@ namespace {
 
 namespace Codes = Ids::DriverCodes;
 
+const SimDriverConfig& DefaultConfig()
+{
+    static const SimDriverConfig config;
+    return config;
+}
+
 // Full-speed bulk packets, as the older instruments had.
 constexpr uint16_t kBulkPacketSize = 64;
 // Device to host, vendor request, to the interface.
@@ -36,6 +42,10 @@ std::vector<uint8_t> StringDescriptor(const std::string& text)
 }
 
 }  // namespace
+
+// Copied from one made once: a default made for each instrument trips an optimiser's false alarm
+// about its strings.
+CSimDriverInstrument::CSimDriverInstrument() : CSimDriverInstrument(DefaultConfig()) {}
 
 CSimDriverInstrument::CSimDriverInstrument(SimDriverConfig config)
     : m_config(std::move(config))
@@ -209,10 +219,6 @@ void CSimDriverInstrument::OnFrame(std::vector<uint8_t> frame)
 {
     m_link->SendIn(kBulkIn, frame);
 }
-
-}  // namespace Mirlo::USB::Platform
-
-namespace Mirlo::USB::Platform {
 
 void CSimDriverInstrument::OnStopTakingData()
 {

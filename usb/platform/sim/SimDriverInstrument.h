@@ -46,7 +46,8 @@ public:
     static constexpr uint8_t kBulkIn = 0x81;
     static constexpr uint8_t kBulkOut = 0x01;
 
-    explicit CSimDriverInstrument(SimDriverConfig config = {});
+    CSimDriverInstrument();
+    explicit CSimDriverInstrument(SimDriverConfig config);
     ~CSimDriverInstrument() override;
 
     // Queues one 16-byte event record and signals the event the host registered, if any.
