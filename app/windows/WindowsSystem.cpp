@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
 #include <shlobj.h>
 
 std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
