@@ -2,6 +2,8 @@
 
 #include "usb/TransferLimits.h"
 
+#include <filesystem>
+
 class IInstallerLauncher;
 class ISleepInhibitor;
 class IUpdateDoneSink;
@@ -29,4 +31,7 @@ struct FrameServices {
     // How long the USB transport waits for a device that takes no data: the product's limits
     // unless a test shortens them.
     Mirlo::USB::TransferLimits usbLimits{};
+    // Where the window's run keeps its session log among those of earlier runs; none: it keeps
+    // none.
+    std::filesystem::path sessionLogFolder{};
 };

@@ -52,8 +52,10 @@ void CImageTransferApp::OnUpdateDone()
 
 FrameServices CImageTransferApp::GetFrameServices()
 {
-    return {GetUSBServices(), GetInstalledDrivers(), GetInstallerLauncher(), GetSleepInhibitor(),
-            *this};
+    FrameServices services{GetUSBServices(), GetInstalledDrivers(), GetInstallerLauncher(),
+                           GetSleepInhibitor(), *this};
+    services.sessionLogFolder = GetSessionLogFolder();
+    return services;
 }
 
 Mirlo::USB::Platform::IUSBServices& CImageTransferApp::GetUSBServices()
@@ -82,4 +84,9 @@ ISleepInhibitor& CImageTransferApp::GetSleepInhibitor()
     if (!m_sleepInhibitor)
         m_sleepInhibitor = CreateSleepInhibitor(Title().utf8_string());
     return *m_sleepInhibitor;
+}
+
+std::filesystem::path CImageTransferApp::GetSessionLogFolder()
+{
+    return SessionLogFolder();
 }

@@ -7,6 +7,7 @@
 
 #include <wx/weakref.h>
 
+#include <filesystem>
 #include <memory>
 
 class IInstallerLauncher;
@@ -45,6 +46,8 @@ public:
     virtual IInstallerLauncher& GetInstallerLauncher();
     // What keeps the computer awake during an update: the system's.
     ISleepInhibitor& GetSleepInhibitor();
+    // Where the session logs of the program's runs are kept: the system's folder for them.
+    virtual std::filesystem::path GetSessionLogFolder();
 
 protected:
     // The start-up's own part: the main window, made, registered as the top window, shown and

@@ -51,6 +51,14 @@ constexpr char kPackageDigestType[] = "SHA256";
 constexpr std::size_t kSha256HexDigits = 64;
 constexpr char kNoPackage[] = "ERROR: No OS resource! Please contact Kelvra Keyboards.";
 
+// Who runs, as the first line of the session log says it.
+std::string SessionLogStart()
+{
+    return wxString::Format("%s, release %d, build %d", wxString::Format(kTitleFormat, kModelName),
+                            kReleaseNumber, kBuildNumber)
+        .utf8_string();
+}
+
 wxIconBundle LoadAppIcon()
 {
     wxIconBundle icons;
@@ -68,12 +76,16 @@ wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
     EVT_MIRLO_USB_EVENT(Mirlo::USB::EVT_USB_FACTORY_ERROR, CImageTransferFrame::OnFactoryError)
     EVT_MIRLO_PORT_EVENT_EX(Mirlo::Port::EVT_PORT_ACCESS_DENIED,
                             CImageTransferFrame::OnAccessDenied)
+    EVT_MIRLO_PORT_EVENT(Mirlo::Port::EVT_PORT_OPENED, CImageTransferFrame::OnPortOpened)
+    EVT_MIRLO_PORT_EVENT(Mirlo::Port::EVT_PORT_CLOSED, CImageTransferFrame::OnPortClosed)
+    EVT_MIRLO_PORT_EVENT(Mirlo::Port::EVT_PORT_ERROR, CImageTransferFrame::OnPortError)
 wxEND_EVENT_TABLE()
 
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& position,
                                          const wxSize& size, const FrameServices& services)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, wxDialogNameStr)
     , m_services(services)
+    , m_sessionLog(services.sessionLogFolder, SessionLogStart())
     , m_startupTimer(this, kStartupTimerId)
     , m_usbEvents(std::make_unique<CWindowRelay>(*this))
 {
@@ -98,6 +110,9 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& p
 
 CImageTransferFrame::~CImageTransferFrame()
 {
+    RecordUpdateOutcome();
+    if (m_updateRunning)
+        Record("outcome", "the program ended during the update");
     DeleteUpdateMachinery();
     AllowSystemSleep(true);
 }
@@ -236,6 +251,10 @@ void CImageTransferFrame::ShowMessage(const wxString& text)
 
 void CImageTransferFrame::SetStatusText(const wxString& text)
 {
+    Record("status", text);
+    m_lastStatus = text;
+    if (m_updateRunning)
+        RecordOutcomeLater();
     if (!m_statusText)
         return;
     m_statusText->SetLabel(text);
@@ -245,6 +264,7 @@ void CImageTransferFrame::SetStatusText(const wxString& text)
 
 void CImageTransferFrame::SetOSText(const wxString& text)
 {
+    Record("carried OS", text);
     if (m_osText)
         m_osText->SetLabel(text);
 }
@@ -260,10 +280,17 @@ void CImageTransferFrame::EnableUpdate(bool enable)
     m_updateButton->Enable(enable);
 }
 
-void CImageTransferFrame::SetInstrumentInfo(const wxString&) {}
+void CImageTransferFrame::SetInstrumentInfo(const wxString& text)
+{
+    // An empty description only says that the instrument has gone, which the port reports.
+    if (!text.empty())
+        Record("instrument", text);
+}
 
 void CImageTransferFrame::OnUpdateDone()
 {
+    if (m_updateRunning)
+        RecordOutcomeLater();
     AllowSystemSleep(true);
     m_done = true;
     if (m_updateButton) {
@@ -327,9 +354,15 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
     }
     m_updateButton->Disable();
     AllowSystemSleep(false);
+    Record("update started");
+    // Running before the engine starts: a send that fails at once fails the update inside.
+    m_updateRunning = true;
     // A refusal has shown its reason; the engine enables the button again when it may. Only the
     // engine enables the button, so there is one.
-    m_engine->StartUpdate(m_packageData, m_packageSize);
+    if (!m_engine->StartUpdate(m_packageData, m_packageSize)) {
+        m_updateRunning = false;
+        Record("outcome", "update refused: " + m_lastStatus);
+    }
 }
 
 void CImageTransferFrame::OnClose(wxCloseEvent& event)
@@ -359,6 +392,7 @@ void CImageTransferFrame::OnFactoryError(Mirlo::USB::CEvent& event)
 
 void CImageTransferFrame::OnAccessDenied(Mirlo::Port::CPortUSBEventEx&)
 {
+    Record("usb held by another application");
     wxMessageBox(
         wxString::Format(
             "Unable to contact the %s connected to the USB-port. The instrument appears to be "
@@ -366,4 +400,47 @@ void CImageTransferFrame::OnAccessDenied(Mirlo::Port::CPortUSBEventEx&)
             "applications running, then re-connect instrument or restart this application.",
             kModelName),
         wxString::Format("Unable To Contact %s", kModelName), wxOK | wxICON_WARNING, this);
+}
+
+void CImageTransferFrame::OnPortOpened(Mirlo::Port::CPortUSBEvent& event)
+{
+    Record("usb connected", wxString::FromUTF8(event.GetText()));
+}
+
+void CImageTransferFrame::OnPortClosed(Mirlo::Port::CPortUSBEvent&)
+{
+    Record("usb disconnected");
+}
+
+void CImageTransferFrame::OnPortError(Mirlo::Port::CPortUSBEvent& event)
+{
+    Record("usb error", wxString::FromUTF8(event.GetText()));
+}
+
+// --- the session log ---
+
+void CImageTransferFrame::Record(const char* what, const wxString& text)
+{
+    m_sessionLog.Write(text.empty() ? std::string(what) : what + (": " + text.utf8_string()));
+}
+
+// The port tells the window its news after its protocols have acted on it, and the transfer
+// client says why it failed before the engine hears of the failure: the outcome waits until the
+// event at hand has been handled and the news that it brought has been recorded.
+void CImageTransferFrame::RecordOutcomeLater()
+{
+    CallAfter([this] { CallAfter(&CImageTransferFrame::RecordUpdateOutcome); });
+}
+
+void CImageTransferFrame::RecordUpdateOutcome()
+{
+    if (!m_updateRunning)
+        return;
+    if (m_done)
+        Record("outcome", "update completed successfully");
+    else if (m_engine && m_engine->GetState() == CUpdateEngine::kFailed)
+        Record("outcome", "update failed: " + m_lastStatus);
+    else
+        return;
+    m_updateRunning = false;
 }

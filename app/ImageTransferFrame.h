@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FrameServices.h"
+#include "app/SessionLog.h"
 #include "update/Progress.h"
 
 #include <wx/dialog.h>
@@ -19,6 +20,7 @@ class wxStaticText;
 
 namespace Mirlo::Port {
 class CPortUSB;
+class CPortUSBEvent;
 class CPortUSBEventEx;
 }  // namespace Mirlo::Port
 
@@ -40,6 +42,10 @@ class CFactory;
 // Half a second after start-up it compares the installed USB driver with the one it carries and,
 // when the installed one is older or missing, offers to install the carried one: the machinery
 // lets go of the instrument while the installer runs and is built anew after it.
+//
+// It keeps the run's session log: the OS version it carries, every text of its status line, the
+// instrument's description as the engine reads it, the port's news of the instrument (connected,
+// disconnected, failed transfers) and the outcome of every update that the user starts.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     // The carried package among the executable's resources.
@@ -101,6 +107,16 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnFactoryError(Mirlo::USB::CEvent& event);
     void OnAccessDenied(Mirlo::Port::CPortUSBEventEx& event);
+    void OnPortOpened(Mirlo::Port::CPortUSBEvent& event);
+    void OnPortClosed(Mirlo::Port::CPortUSBEvent& event);
+    void OnPortError(Mirlo::Port::CPortUSBEvent& event);
+
+    // A line of the session log: "what: text", or "what" alone for an empty text.
+    void Record(const char* what, const wxString& text = {});
+    // The outcome of the update that the user started, once it has one: verified, or failed with
+    // the last status text.
+    void RecordUpdateOutcome();
+    void RecordOutcomeLater();
 
     wxStaticText* m_statusText = nullptr;
     wxStaticText* m_osText = nullptr;
@@ -109,6 +125,11 @@ private:
     wxButton* m_updateButton = nullptr;
     bool m_done = false;
     const FrameServices m_services;
+    CSessionLog m_sessionLog;
+    // The user started an update whose outcome the log has not had yet; the last status text,
+    // which says why an update failed.
+    bool m_updateRunning = false;
+    wxString m_lastStatus;
     // For the driver check: fires once, and again each time it finds an update running.
     wxTimer m_startupTimer;
 

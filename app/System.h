@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,5 +29,7 @@ std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher();
 // What keeps the computer awake during an update; who: the program as the system names it to the
 // user.
 std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string& who);
+// The user's folder of this program's session logs; none when the system names none.
+std::filesystem::path SessionLogFolder();
 // Brings the program's window in front of the others, with the keyboard focus.
 void BringToForeground(wxWindow& window);

@@ -56,6 +56,11 @@ IInstallerLauncher& CDemoApp::GetInstallerLauncher()
     return *m_drivers;
 }
 
+std::filesystem::path CDemoApp::GetSessionLogFolder()
+{
+    return m_drivers->GetSessionLogFolder();
+}
+
 CImageTransferFrame* CDemoApp::CreateMainWindow(const wxString& title)
 {
     auto* frame = new CWatchedFrame(title, GetFrameServices(), *this);

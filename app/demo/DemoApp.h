@@ -33,6 +33,8 @@ public:
     Mirlo::USB::Platform::IUSBServices& GetUSBServices() override;
     const DriverTools::IInfServices& GetInstalledDrivers() override;
     IInstallerLauncher& GetInstallerLauncher() override;
+    // On the simulated computer, gone with it when the demo ends.
+    std::filesystem::path GetSessionLogFolder() override;
 
 protected:
     CImageTransferFrame* CreateMainWindow(const wxString& title) override;

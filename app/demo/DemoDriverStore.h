@@ -21,6 +21,8 @@ public:
     const DriverTools::IInfServices& GetInstalledDrivers() const { return m_infFolder; }
     // The folder that stands for the system's root.
     const std::filesystem::path& GetRoot() const { return m_root; }
+    // Where the program keeps its session logs on the simulated computer.
+    std::filesystem::path GetSessionLogFolder() const { return m_root / "state" / "lumaro-update"; }
 
     std::filesystem::path CreatePrivateFolder() override;
     // Runs the installer as the user, with the store's root as the root to install into.

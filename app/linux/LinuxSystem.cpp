@@ -1,5 +1,6 @@
 // The program on Linux: devices through libusb, the driver record in a folder of INF files, the
-// installer started through pkexec, and logind's lock against sleep.
+// installer started through pkexec, logind's lock against sleep, and the session logs in the
+// user's state folder of the XDG base directories.
 
 #include "app/System.h"
 #include "app/linux/LogindSleepInhibitor.h"
@@ -8,6 +9,8 @@
 #include "usb/platform/libusb/LibusbServices.h"
 
 #include <wx/window.h>
+
+#include <cstdlib>
 
 std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
 {
@@ -27,6 +30,20 @@ std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher()
 std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string& who)
 {
     return std::make_unique<CLogindSleepInhibitor>(who);
+}
+
+std::filesystem::path SessionLogFolder()
+{
+    constexpr char kFolderName[] = "lumaro-update";
+    // The base directories take absolute paths only; a relative one is passed over as unset.
+    const auto absolute = [](const char* value) {
+        return value != nullptr && std::filesystem::path(value).is_absolute();
+    };
+    if (const char* state = std::getenv("XDG_STATE_HOME"); absolute(state))
+        return std::filesystem::path(state) / kFolderName;
+    if (const char* home = std::getenv("HOME"); absolute(home))
+        return std::filesystem::path(home) / ".local" / "state" / kFolderName;
+    return {};
 }
 
 void BringToForeground(wxWindow& window)

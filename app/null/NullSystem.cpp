@@ -26,6 +26,11 @@ std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string&)
     return std::make_unique<CNullSleepInhibitor>();
 }
 
+std::filesystem::path SessionLogFolder()
+{
+    return {};
+}
+
 void BringToForeground(wxWindow& window)
 {
     window.Raise();

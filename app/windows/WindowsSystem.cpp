@@ -1,6 +1,7 @@
 // The program on Windows: the USB devices through SetupAPI and WinUSB, the installed drivers
 // through the Setup API, the installer's start through the Windows shell, the thread execution
-// state against sleep, and the window raised with SetForegroundWindow.
+// state against sleep, the session logs in the user's local application data, and the window
+// raised with SetForegroundWindow.
 
 #include "app/System.h"
 #include "app/windows/ExecutionStateSleepInhibitor.h"
@@ -11,6 +12,9 @@
 #include <wx/window.h>
 
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
 
 std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
 {
@@ -30,6 +34,18 @@ std::unique_ptr<IInstallerLauncher> CreateInstallerLauncher()
 std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string&)
 {
     return std::make_unique<CExecutionStateSleepInhibitor>();
+}
+
+std::filesystem::path SessionLogFolder()
+{
+    PWSTR localAppData = nullptr;
+    std::filesystem::path folder;
+    if (SUCCEEDED(
+            SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &localAppData)))
+        folder = std::filesystem::path(localAppData) / L"Lumaro Update";
+    // Freed whether or not the call succeeded, as the system asks.
+    CoTaskMemFree(localAppData);
+    return folder;
 }
 
 void BringToForeground(wxWindow& window)

@@ -5,7 +5,8 @@
 namespace {
 
 // The updater's application on a computer that has the carried USB driver already, so that no
-// driver offer comes between the tests and the window. Its USB is the system's.
+// driver offer comes between the tests and the window, and whose session logs stay in it. Its USB
+// is the system's.
 class CAppUnderTest : public CImageTransferApp {
 public:
     const DriverTools::IInfServices& GetInstalledDrivers() override
@@ -13,6 +14,7 @@ public:
         return m_drivers.GetInstalledDrivers();
     }
     IInstallerLauncher& GetInstallerLauncher() override { return m_drivers; }
+    std::filesystem::path GetSessionLogFolder() override { return m_drivers.GetSessionLogFolder(); }
 
 private:
     CDemoDriverStore m_drivers{true};

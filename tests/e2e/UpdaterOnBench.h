@@ -98,6 +98,9 @@ protected:
     uint8_t RunMode();
     uint32_t Reboots();
 
+    // The lines of the newest run's session log, each without the time that it must begin with.
+    Strings SessionLog() const;
+
     wxButton* Button() const { return window->GetUpdateButton(); }
     wxString OSLabel() const;
     int ProgressBar() const;

@@ -14,7 +14,8 @@ public:
 
 // The updater's application as the tests run it: its start-up makes the main window as the
 // program's does, on the USB services of the bench and the driver store that the test set up,
-// and tells the test's watcher what the window shows. A test may put another store or launcher in
+// with its session logs on the store's simulated computer, and tells the test's watcher what the
+// window shows. A test may put another store or launcher in
 // place while the window runs: the window's services ask for the present ones at each call.
 class CUpdaterTestApp : public CImageTransferApp {
 public:
@@ -23,6 +24,7 @@ public:
     Mirlo::USB::Platform::IUSBServices& GetUSBServices() override { return bench->GetBus(); }
     const DriverTools::IInfServices& GetInstalledDrivers() override { return m_presentDrivers; }
     IInstallerLauncher& GetInstallerLauncher() override { return m_presentLauncher; }
+    std::filesystem::path GetSessionLogFolder() override { return drivers->GetSessionLogFolder(); }
 
     CDemoBench* bench = nullptr;
     CDemoDriverStore* drivers = nullptr;

@@ -1,11 +1,10 @@
 #include "app/linux/PkexecLauncher.h"
 #include "tests/app/ScratchFolder.h"
+#include "tests/app/linux/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -17,19 +16,9 @@ using Mirlo::Test::ReadFile;
 using Mirlo::Test::WriteFile;
 
 // TMPDIR set to a value, or unset (null), for its lifetime.
-class CScopedTmpdir {
+class CScopedTmpdir : public Mirlo::Test::CScopedVariable {
 public:
-    explicit CScopedTmpdir(const char* value)
-    {
-        const char* previous = getenv("TMPDIR");
-        if (previous != nullptr)
-            m_saved = previous;
-        value != nullptr ? setenv("TMPDIR", value, 1) : unsetenv("TMPDIR");
-    }
-    ~CScopedTmpdir() { m_saved ? setenv("TMPDIR", m_saved->c_str(), 1) : unsetenv("TMPDIR"); }
-
-private:
-    std::optional<std::string> m_saved;
+    explicit CScopedTmpdir(const char* value) : CScopedVariable("TMPDIR", value) {}
 };
 
 }  // namespace

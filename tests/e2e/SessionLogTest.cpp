@@ -1,0 +1,114 @@
+#include "tests/e2e/UpdaterOnBench.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+// The session log that a run of the updater leaves on the simulated computer, read as support
+// would read it.
+
+namespace {
+
+// The lines of the newest run's log in the folder, each without the time that it must begin with.
+Strings NewestSessionLog(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    if (files.empty())
+        return {};
+    std::ifstream file(*std::ranges::max_element(files));
+    static const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (.*))");
+    Strings lines;
+    for (std::string line; std::getline(file, line);) {
+        std::smatch match;
+        lines.push_back(std::regex_match(line, match, stamped) ? match[1].str()
+                                                               : "(no time) " + line);
+    }
+    return lines;
+}
+
+bool HasOutcome(const Strings& lines)
+{
+    return !lines.empty() && lines.back().starts_with("outcome: ");
+}
+
+// The statuses of the log, without their "status: ".
+Strings Statuses(const Strings& lines)
+{
+    Strings statuses;
+    for (const std::string& line : lines) {
+        if (line.starts_with("status: "))
+            statuses.push_back(line.substr(8));
+    }
+    return statuses;
+}
+
+}  // namespace
+
+// The newest run's log on the simulated computer.
+Strings UpdaterTest::SessionLog() const
+{
+    return NewestSessionLog(drivers->GetSessionLogFolder());
+}
+
+// A verified update: who ran, the OS carried, the instrument as first read, every text of the
+// status line in the order shown, the instrument leaving and coming back through its reboots, and
+// the outcome last.
+TEST_F(UpdaterTest, LogsAnUpdateWithTheVersionsEveryStatusAndTheOutcome)
+{
+    CModalAnswers noQuestions;
+    Start();
+    ASSERT_TRUE(Update());
+    ASSERT_TRUE(PumpUntil([&] { return HasOutcome(SessionLog()); }));
+    const Strings lines = SessionLog();
+
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_TRUE(lines[4].starts_with("instrument: Lumaro OS (HW ")) << lines[4];
+    EXPECT_NE(lines[4].find(" OS v1.60 b2900, "), std::string::npos) << lines[4];
+    EXPECT_EQ(
+        lines,
+        (Strings{"Lumaro OS Update, release 111, build 245", "carried OS: v1.66",
+                 "status: Please connect your Lumaro to the USB port.", "usb connected: Lumaro",
+                 lines[4], "status: Your current OS is v1.60.", "update started",
+                 "status: Rebooting to update mode...", "usb disconnected", "usb connected: Lumaro",
+                 "status: Freeing space for update...", "status: Sending update...",
+                 "status: Restarting...", "status: Waiting for reboot to complete...",
+                 "usb disconnected", "status: Update completed successfully.",
+                 "usb connected: Lumaro", "outcome: update completed successfully"}));
+    EXPECT_EQ(Statuses(lines), log.statuses);
+}
+
+// A failed update ends its log with the text that said why, the error's code with it where it has
+// one, after the news from USB that came with it. The transfer client's own failure reaches the
+// engine only after its text.
+TEST_F(UpdaterTest, LogsTheErrorThatEndedAFailedUpdate)
+{
+    struct Case {
+        const char* scenario;
+        std::string error;
+        const char* usbNews;
+    } cases[] = {
+        {"erase-fails", "Erase sector 3 failed", nullptr},
+        {"bad-crc", "CtrlProtocol::OnError 2 (Message CRC error)", "usb error: Message CRC error"},
+        {"unplug-in-transfer", "ERROR: Lost contact with instrument", "usb disconnected"},
+    };
+    CModalAnswers noQuestions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const size_t firstStatus = log.statuses.size();
+        Start(c.scenario);
+        ASSERT_TRUE(Update());
+        ASSERT_TRUE(PumpUntil([&] { return HasOutcome(SessionLog()); }));
+        const Strings lines = SessionLog();
+
+        Strings end = {"status: " + c.error};
+        if (c.usbNews != nullptr)
+            end.push_back(c.usbNews);
+        end.push_back("outcome: update failed: " + c.error);
+        ASSERT_GE(lines.size(), end.size());
+        EXPECT_EQ(Strings(lines.end() - static_cast<std::ptrdiff_t>(end.size()), lines.end()), end);
+        EXPECT_EQ(Statuses(lines), log.StatusesSince(firstStatus));
+    }
+}
