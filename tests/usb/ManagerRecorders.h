@@ -129,21 +129,13 @@ private:
     std::mutex m_lock;
 };
 
-// The bus as the manager sees it, with a note of when each scan listed the instrument's class.
-class CScanCounter final : public USB::Platform::IUSBServices {
+// Services that pass every call on to other services: a test overrides what it changes.
+class CServicesRelay : public USB::Platform::IUSBServices {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    CScanCounter(USB::Platform::IUSBServices& services, std::string_view scannedClass)
-        : m_services(services)
-        , m_scannedClass(scannedClass)
-    {
-    }
+    explicit CServicesRelay(USB::Platform::IUSBServices& services) : m_services(services) {}
 
     USB::Platform::InterfaceList EnumerateInterfaces(std::string_view interfaceClass) override
     {
-        if (interfaceClass == m_scannedClass)
-            m_scans.push_back(Clock::now());
         return m_services.EnumerateInterfaces(interfaceClass);
     }
     USB::Platform::OpenResult OpenInterface(const std::string& path) override
@@ -162,7 +154,33 @@ public:
     }
     USB::Platform::CompletionQueueResult CreateCompletionQueue() override
     {
-        USB::Platform::CompletionQueueResult made = m_services.CreateCompletionQueue();
+        return m_services.CreateCompletionQueue();
+    }
+
+private:
+    USB::Platform::IUSBServices& m_services;
+};
+
+// The bus as the manager sees it, with a note of when each scan listed the instrument's class.
+class CScanCounter final : public CServicesRelay {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    CScanCounter(USB::Platform::IUSBServices& services, std::string_view scannedClass)
+        : CServicesRelay(services)
+        , m_scannedClass(scannedClass)
+    {
+    }
+
+    USB::Platform::InterfaceList EnumerateInterfaces(std::string_view interfaceClass) override
+    {
+        if (interfaceClass == m_scannedClass)
+            m_scans.push_back(Clock::now());
+        return CServicesRelay::EnumerateInterfaces(interfaceClass);
+    }
+    USB::Platform::CompletionQueueResult CreateCompletionQueue() override
+    {
+        USB::Platform::CompletionQueueResult made = CServicesRelay::CreateCompletionQueue();
         m_completions = made.queue.get();
         return made;
     }
@@ -174,7 +192,6 @@ public:
     const std::vector<Clock::time_point>& Scans() const { return m_scans; }
 
 private:
-    USB::Platform::IUSBServices& m_services;
     std::string_view m_scannedClass;
     std::vector<Clock::time_point> m_scans;
     USB::Platform::ICompletionQueue* m_completions = nullptr;

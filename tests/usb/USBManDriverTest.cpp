@@ -248,30 +248,14 @@ TEST_F(DriverPathTest, OpeningAndClosingWithTransfersInFlightLeavesTheNextSessio
 }
 
 // A system that cannot make the completion queue of the older drivers.
-class CNoCompletionQueue final : public USB::Platform::IUSBServices {
+class CNoCompletionQueue final : public CServicesRelay {
 public:
-    explicit CNoCompletionQueue(USB::Platform::IUSBServices& services) : m_services(services) {}
+    using CServicesRelay::CServicesRelay;
 
-    USB::Platform::InterfaceList EnumerateInterfaces(std::string_view interfaceClass) override
-    {
-        return m_services.EnumerateInterfaces(interfaceClass);
-    }
-    USB::Platform::OpenResult OpenInterface(const std::string& path) override
-    {
-        return m_services.OpenInterface(path);
-    }
-    std::unique_ptr<USB::Platform::IMessageWindow>
-    CreateMessageWindow(USB::Platform::IMessageSink& sink) override
-    {
-        return m_services.CreateMessageWindow(sink);
-    }
     USB::Platform::CompletionQueueResult CreateCompletionQueue() override
     {
         return {SimErrors::kIoError, nullptr};
     }
-
-private:
-    USB::Platform::IUSBServices& m_services;
 };
 
 TEST(DriverPathStartTest, WithoutACompletionQueueTheProcessEndsWithMinusOne)
