@@ -1,5 +1,6 @@
 #include "app/SessionLog.h"
 #include "tests/app/ScratchFolder.h"
+#include "tests/support/UtcStamp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,8 +82,7 @@ TEST(SessionLog, WritesOneStampedLinePerRecordIntoAFileNamedAfterTheStart)
     // form sort as the times they stand for.
     for (const std::string& line : {lines[1], lines[2]}) {
         SCOPED_TRACE(line);
-        EXPECT_TRUE(
-            std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )")));
+        EXPECT_TRUE(Mirlo::Test::StartsWithUtcStamp(line));
         EXPECT_LE(before, line.substr(0, 19));
         EXPECT_LE(line.substr(0, 19), UtcSeconds(CSessionLog::Clock::now()));
     }

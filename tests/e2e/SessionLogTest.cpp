@@ -1,9 +1,9 @@
 #include "tests/e2e/UpdaterOnBench.h"
+#include "tests/support/UtcStamp.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 // The session log that a run of the updater leaves on the simulated computer, read as support
 // would read it.
@@ -19,13 +19,11 @@ Strings NewestSessionLog(const std::filesystem::path& folder)
     if (files.empty())
         return {};
     std::ifstream file(*std::ranges::max_element(files));
-    static const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (.*))");
     Strings lines;
-    for (std::string line; std::getline(file, line);) {
-        std::smatch match;
-        lines.push_back(std::regex_match(line, match, stamped) ? match[1].str()
-                                                               : "(no time) " + line);
-    }
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(Mirlo::Test::StartsWithUtcStamp(line)
+                            ? line.substr(Mirlo::Test::kUtcStampLength + 1)
+                            : "(no time) " + line);
     return lines;
 }
 
