@@ -48,38 +48,30 @@ std::vector<uint8_t> StringDescriptor(const std::string& text)
 CSimDriverInstrument::CSimDriverInstrument() : CSimDriverInstrument(DefaultConfig()) {}
 
 CSimDriverInstrument::CSimDriverInstrument(SimDriverConfig config)
-    : m_config(std::move(config))
-    , m_instrument(std::make_unique<::Sim::CSimLumaro>(m_config.instrument,
-                                                       static_cast<::Sim::IScheduler&>(*this),
-                                                       static_cast<::Sim::IHostLink&>(*this)))
+    : CSimHostedLumaro(config.instrument, kBulkIn, kBulkOut)
+    , m_config(std::move(config))
     , m_refusedCodes(m_config.refusedCodes)
 {
 }
 
-CSimDriverInstrument::~CSimDriverInstrument()
-{
-    if (m_link)
-        m_link->Invoke([this] { m_instrument.reset(); });
-}
-
 void CSimDriverInstrument::RaiseEvent(const std::array<uint8_t, 16>& record)
 {
-    m_link->Invoke([&] {
+    Link().Invoke([&] {
         m_events.push_back(record);
         if (m_registeredEvent)
-            m_link->SignalEvent(*m_registeredEvent);
+            Link().SignalEvent(*m_registeredEvent);
     });
 }
 
 void CSimDriverInstrument::StopTakingData()
 {
-    m_link->StopTakingData(kBulkOut);
+    OnStopTakingData();
 }
 
 void CSimDriverInstrument::Refuse(std::set<uint32_t> codes)
 {
-    if (m_link)
-        m_link->Invoke([&] { m_refusedCodes = std::move(codes); });
+    if (IsPlugged())
+        Link().Invoke([&] { m_refusedCodes = std::move(codes); });
     else
         m_refusedCodes = std::move(codes);
 }
@@ -87,36 +79,14 @@ void CSimDriverInstrument::Refuse(std::set<uint32_t> codes)
 bool CSimDriverInstrument::IsEventRegistered()
 {
     bool registered = false;
-    m_link->Invoke([&] { registered = m_registeredEvent.has_value(); });
+    Link().Invoke([&] { registered = m_registeredEvent.has_value(); });
     return registered;
-}
-
-void CSimDriverInstrument::Inspect(const std::function<void(::Sim::CSimLumaro&)>& fn)
-{
-    if (m_link)
-        m_link->Invoke([&] { fn(*m_instrument); });
-    else
-        fn(*m_instrument);
-}
-
-void CSimDriverInstrument::OnPlugged(std::shared_ptr<CSimLink> link)
-{
-    m_link = std::move(link);
-    m_link->Schedule(std::chrono::milliseconds(0), [device = weak_from_this()] {
-        if (const auto self = device.lock())
-            self->m_instrument->PlugIn();
-    });
 }
 
 std::vector<PipeInfo> CSimDriverInstrument::GetPipes()
 {
     return {{PipeType::Bulk, kBulkIn, kBulkPacketSize},
             {PipeType::Bulk, kBulkOut, kBulkPacketSize}};
-}
-
-void CSimDriverInstrument::OnUnplugged()
-{
-    m_instrument->Unplug();
 }
 
 std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnControl(const SetupPacket&,
@@ -127,7 +97,7 @@ std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnControl(const SetupP
 
 void CSimDriverInstrument::OnBulkOut(uint8_t, std::vector<uint8_t> transfer)
 {
-    m_instrument->ReceiveFrame(transfer);
+    Instrument().ReceiveFrame(transfer);
 }
 
 std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnIoControl(uint32_t code,
@@ -152,7 +122,7 @@ std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnIoControl(uint32_t c
         m_registeredEvent = token;
         // Records that wait already are announced at once.
         if (!m_events.empty())
-            m_link->SignalEvent(token);
+            Link().SignalEvent(token);
         return std::vector<uint8_t>{};
     }
     case Codes::kUnregisterEvent: {
@@ -192,37 +162,17 @@ CSimDriverInstrument::PassThrough(std::span<const uint8_t> in) const
     else if (setup.value == (0x0300 | kInterfaceNameString))
         answer = StringDescriptor(m_config.interfaceName);
     else
-        answer = ::Sim::ControlIn(m_identity, setup);
+        answer = ::Sim::ControlIn(Identity(), setup);
     if (answer && answer->size() > setup.length)
         answer->resize(setup.length);
     return answer;
 }
 
-void CSimDriverInstrument::Schedule(uint32_t delayMs, std::function<void()> task)
-{
-    m_link->Schedule(std::chrono::milliseconds(delayMs), std::move(task));
-}
-
 void CSimDriverInstrument::OnAttach(const ::Sim::UsbIdentity& identity)
 {
-    m_identity = identity;
-    m_identity.productId = m_config.productId;
-    m_link->Attach();
-}
-
-void CSimDriverInstrument::OnDetach()
-{
-    m_link->Detach();
-}
-
-void CSimDriverInstrument::OnFrame(std::vector<uint8_t> frame)
-{
-    m_link->SendIn(kBulkIn, frame);
-}
-
-void CSimDriverInstrument::OnStopTakingData()
-{
-    m_link->StopTakingData(kBulkOut);
+    ::Sim::UsbIdentity own = identity;
+    own.productId = m_config.productId;
+    CSimHostedLumaro::OnAttach(own);
 }
 
 }  // namespace Mirlo::USB::Platform

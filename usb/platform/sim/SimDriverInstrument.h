@@ -1,10 +1,7 @@
 #pragma once
 
 #include "sim/Config.h"
-#include "sim/SimLumaro.h"
-#include "sim/Transport.h"
-#include "sim/UsbIdentity.h"
-#include "usb/platform/sim/SimDevice.h"
+#include "usb/platform/sim/SimHostedLumaro.h"
 
 #include <array>
 #include <cstdint>
@@ -38,17 +35,13 @@ struct SimDriverConfig {
 //   const uint32_t port = bus.Plug(quorra, Ids::kQuorraInterfaceClass);
 //
 // It works on the bus thread; look at it through Inspect.
-class CSimDriverInstrument final : public ISimDevice,
-                                   public std::enable_shared_from_this<CSimDriverInstrument>,
-                                   private ::Sim::IScheduler,
-                                   private ::Sim::IHostLink {
+class CSimDriverInstrument final : public CSimHostedLumaro {
 public:
     static constexpr uint8_t kBulkIn = 0x81;
     static constexpr uint8_t kBulkOut = 0x01;
 
     CSimDriverInstrument();
     explicit CSimDriverInstrument(SimDriverConfig config);
-    ~CSimDriverInstrument() override;
 
     // Queues one 16-byte event record and signals the event the host registered, if any.
     void RaiseEvent(const std::array<uint8_t, 16>& record);
@@ -58,36 +51,23 @@ public:
     void Refuse(std::set<uint32_t> codes);
     // Whether the host has an event registered with the driver now.
     bool IsEventRegistered();
-    // Runs fn with the instrument on the bus thread and waits.
-    void Inspect(const std::function<void(::Sim::CSimLumaro&)>& fn);
 
 private:
     // ISimDevice
-    void OnPlugged(std::shared_ptr<CSimLink> link) override;
     std::vector<PipeInfo> GetPipes() override;
-    void OnUnplugged() override;
     std::optional<std::vector<uint8_t>> OnControl(const SetupPacket& setup,
                                                   std::span<const uint8_t> data) override;
     void OnBulkOut(uint8_t pipeId, std::vector<uint8_t> transfer) override;
     std::optional<std::vector<uint8_t>> OnIoControl(uint32_t code,
                                                     std::span<const uint8_t> in) override;
 
-    // ::Sim::IScheduler
-    void Schedule(uint32_t delayMs, std::function<void()> task) override;
-
-    // ::Sim::IHostLink
+    // ::Sim::IHostLink: attaches under its own product id.
     void OnAttach(const ::Sim::UsbIdentity& identity) override;
-    void OnDetach() override;
-    void OnFrame(std::vector<uint8_t> frame) override;
-    void OnStopTakingData() override;
 
     // A control transfer passed through by the driver: the setup's 8 bytes in.
     std::optional<std::vector<uint8_t>> PassThrough(std::span<const uint8_t> setup) const;
 
     const SimDriverConfig m_config;
-    std::shared_ptr<CSimLink> m_link;
-    std::unique_ptr<::Sim::CSimLumaro> m_instrument;
-    ::Sim::UsbIdentity m_identity;
     // Bus thread only.
     std::set<uint32_t> m_refusedCodes;
     std::optional<uint64_t> m_registeredEvent;
