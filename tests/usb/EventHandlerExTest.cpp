@@ -169,10 +169,13 @@ TEST_F(EventHandlerExTwoListeners, WorkerEventsArriveOnTheMainThreadInOrder)
 }
 
 // A listener comes and goes on the main thread while a worker keeps sending: every event is
-// handled exactly once, by the listener or by the target.
+// handled exactly once, by the listener or by the target. The worker waits for the chain to change
+// between batches, since a timer of 1 ms may tick only every 15 ms or so (Windows) and the events
+// would otherwise all be sent before the first change.
 TEST(EventHandlerExThreads, ChainMayChangeWhileAWorkerSends)
 {
     constexpr int kEvents = 400;
+    constexpr int kBatch = 50;
     CEventHandlerEx sender(kHandlerId);
     wxEvtHandler target, listener;
     std::vector<int> handled;
@@ -182,7 +185,7 @@ TEST(EventHandlerExThreads, ChainMayChangeWhileAWorkerSends)
     sender.SetTarget(&target);
 
     bool listening = false;
-    int changes = 0;
+    std::atomic<int> changes = 0;
     wxTimer churn;
     churn.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (listening) {
@@ -196,8 +199,15 @@ TEST(EventHandlerExThreads, ChainMayChangeWhileAWorkerSends)
     churn.Start(1);
 
     std::atomic<bool> sent = false;
-    std::thread worker([&sender, &sent] {
+    std::thread worker([&sender, &sent, &changes] {
         for (int slot = 0; slot < kEvents; ++slot) {
+            if (slot % kBatch == 0) {
+                const int seen = changes;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (changes == seen && std::chrono::steady_clock::now() < giveUp) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
             CEvent event(EVT_USB_DEVICE_ARRIVED, slot, -1);
             sender.Send(event);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -211,7 +221,7 @@ TEST(EventHandlerExThreads, ChainMayChangeWhileAWorkerSends)
         sender.RemoveListener(&listener);
     }
     ASSERT_TRUE(arrived);
-    EXPECT_GT(changes, 1);
+    EXPECT_GE(changes, kEvents / kBatch);
 
     std::vector<int> expected(kEvents);
     std::iota(expected.begin(), expected.end(), 0);
