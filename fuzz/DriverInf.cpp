@@ -15,13 +15,16 @@
 
 namespace {
 
-// A private folder in the system's temporary folder, gone when the fuzzer ends.
+// A private folder, gone when the fuzzer ends. It is in memory where the system has a folder
+// for that: the INF is written for every input, and on a disk the target runs ten times slower.
 class CScratchFolder {
 public:
     CScratchFolder()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "driver-inf-XXXXXX").string();
+        const std::filesystem::path memory = "/dev/shm";
+        const std::filesystem::path parent =
+            std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
+        std::string pattern = (parent / "driver-inf-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         m_path = pattern;

@@ -34,7 +34,7 @@ FrameOutcome PlayFrames(const FrameInput& input)
     engine.ValidatePackage(package.data(), packageSize);
     port.Open();
 
-    std::vector<uint8_t> txBuffer(CITProtocol::LargestFrameSize(port));
+    std::vector<uint8_t> txBuffer(port.GetMaxMessageSize());
     CITProtocol transfer(port, window, window, txBuffer.data(),
                          static_cast<uint32_t>(txBuffer.size()), input.settings.useDisplay,
                          input.settings.itVersion);

@@ -16,7 +16,9 @@ Mirlo::USB::CUSBDeviceInfo CFuzzPort::Lumaro()
     Mirlo::USB::CUSBDeviceInfo device(0);
     device.portType = 0;
     device.productName = "Lumaro";
-    device.maxMessageSize = 49152;
+    // The real instrument takes 49,152 bytes. 8,192 still carry the small package in one block in
+    // either body form, and spare the fuzzer from clearing large transmit buffers for every input.
+    device.maxMessageSize = 8192;
     device.firmwareVersion = kSmallPackageVersion;
     device.firmwareBuild = kSmallPackageBuild;
     return device;

@@ -14,7 +14,7 @@ namespace Fuzz {
 // 7-bit form too, so that every message reader is reached in both forms.
 class CFuzzPort final : public Mirlo::Port::CInstrumentPort {
 public:
-    // The instrument behind the port: a Lumaro that takes frames of up to 49,152 bytes and runs
+    // The instrument behind the port: a Lumaro that takes frames of up to 8,192 bytes and runs
     // the OS of SmallPackage(), so that an update verifies when it comes back.
     static Mirlo::USB::CUSBDeviceInfo Lumaro();
 

@@ -1,5 +1,6 @@
 #include "fuzz/FrameInput.h"
 #include "fuzz/FramePlay.h"
+#include "fuzz/SmallPackage.h"
 #include "fuzz/seeds/FrameWriter.h"
 #include "fuzz/seeds/Seeds.h"
 #include "protocol/ctrl/CtrlBase.h"
@@ -35,7 +36,8 @@ void SaveFrame(const std::filesystem::path& corpus, const std::string& name, Fra
 
 // A whole update of SmallPackage() as an instrument answers it, that reaches the end: the versions
 // when it connects, then Update, the reboot into update mode, the protocols, the display (when it
-// has one), the memory, one erase, one block, the end of the transfer and the reboot into its OS.
+// has one), the memory, one erase, every block, the end of the transfer and the reboot into its
+// OS.
 std::vector<FrameStep> Road(CFrameWriter& writer, bool display)
 {
     Kesta::Port::CProtocolBase& ctrl = writer.Ctrl();
@@ -80,7 +82,10 @@ std::vector<FrameStep> Road(CFrameWriter& writer, bool display)
     })));
     road.push_back(received(Encode<IT::CAckErase>(it, acknowledged)));
     road.push_back(received(Encode<IT::CAckXfrBegin>(it, acknowledged)));
-    road.push_back(received(Encode<IT::CAckXfrData>(it, acknowledged)));
+    const uint32_t blockSize =
+        it.GetPort()->GetMaxMessageSize() - CITProtocol::DataFrameOverhead(*it.GetPort());
+    for (size_t sent = 0; sent < SmallPackage().size(); sent += blockSize)
+        road.push_back(received(Encode<IT::CAckXfrData>(it, acknowledged)));
     road.push_back(received(Encode<IT::CAckXfrEnd>(it, acknowledged)));
     if (display)
         road.push_back(received(Encode<UI::CAckEnd>(ui, acknowledged)));
