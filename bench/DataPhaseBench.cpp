@@ -1,10 +1,17 @@
 // The data phase of a whole update - from "Sending update..." to "Restarting..." - of the carried
 // 4,037,080-byte package, over the whole stack: engine, image-transfer client, USB port, duplex
 // stream, factory, the manager with its worker threads, the simulated bus and a simulated Lumaro
-// that answers at once. Besides the rate it counts heap allocations per data block: on every
-// thread, on the GUI thread, and on the port's send path (from CPortUSB::Send until the bulk
-// write has started).
+// that answers at once.
+//
+// Its rates: MB/s by the clock; cpu_MB/s by the CPU time of the whole process, the simulated
+// instrument included; host_cpu_MB/s by the CPU time of all but the bus's thread. Beside them the
+// bare loop (Bench::CBareDataLoop) measured in the same run, and the ratio of each rate to it.
+// Its heap allocations per data block: the host's on all its threads, on the GUI thread, on the
+// manager's workers, on the port's send path (from CPortUSB::Send until the bulk write has
+// started), and apart from them the simulated bus's own.
 #include "bench/AllocationCount.h"
+#include "bench/BareDataLoop.h"
+#include "bench/BusCalls.h"
 #include "sim/SimLumaro.h"
 #include "tests/support/EventLoop.h"
 #include "tools/builder/PackageBuilder.h"
@@ -17,17 +24,27 @@
 #include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// The CPU time of a thread's clock.
+double ThreadCpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // What the window learns of the data phase: when it starts and ends, how many blocks were
 // acknowledged, and how many allocations the process and the GUI thread made meanwhile.
@@ -39,15 +56,19 @@ public:
         if (text == "Sending update...") {
             m_start = Clock::now();
             m_cpuStart = std::clock();
+            m_busCpuStart = ThreadCpuSeconds(busClock);
             m_allocations = Bench::AllocationsSoFar();
-            m_guiAllocations = Bench::ThreadAllocationsSoFar();
+            m_guiAllocations = Bench::ThreadHostAllocationsSoFar();
             m_acks = 0;
             m_inPhase = true;
         } else if (text == "Restarting...") {
             seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
             cpuSeconds = static_cast<double>(std::clock() - m_cpuStart) / CLOCKS_PER_SEC;
-            allocations = Bench::AllocationsSoFar() - m_allocations;
-            guiAllocations = Bench::ThreadAllocationsSoFar() - m_guiAllocations;
+            busCpuSeconds = ThreadCpuSeconds(busClock) - m_busCpuStart;
+            const Bench::AllocationCounts now = Bench::AllocationsSoFar();
+            allocations = now.host - m_allocations.host;
+            busAllocations = now.bus - m_allocations.bus;
+            guiAllocations = Bench::ThreadHostAllocationsSoFar() - m_guiAllocations;
             blocks = m_acks - 1;  // the transfer begin is acknowledged like an empty block
             m_inPhase = false;
         }
@@ -63,16 +84,20 @@ public:
     void SetInstrumentInfo(const wxString&) override {}
 
     bool updateEnabled = false;
+    clockid_t busClock = CLOCK_THREAD_CPUTIME_ID;  // the bus thread's CPU clock
     double seconds = 0;
     double cpuSeconds = 0;  // of every thread of the process
-    uint64_t allocations = 0;
+    double busCpuSeconds = 0;
+    uint64_t allocations = 0;  // the host's, on all threads
+    uint64_t busAllocations = 0;
     uint64_t guiAllocations = 0;
     uint64_t blocks = 0;
 
 private:
     Clock::time_point m_start;
     std::clock_t m_cpuStart = 0;
-    uint64_t m_allocations = 0;
+    double m_busCpuStart = 0;
+    Bench::AllocationCounts m_allocations;
     uint64_t m_guiAllocations = 0;
     uint64_t m_acks = 0;
     bool m_inPhase = false;
@@ -85,9 +110,9 @@ public:
 
     uint32_t Send(Kesta::Port::CProtocolBase* protocol, Kesta::CBitStreamO& stream) override
     {
-        const uint64_t before = Bench::ThreadAllocationsSoFar();
+        const uint64_t before = Bench::ThreadHostAllocationsSoFar();
         const uint32_t sequence = CPortUSB::Send(protocol, stream);
-        allocations += Bench::ThreadAllocationsSoFar() - before;
+        allocations += Bench::ThreadHostAllocationsSoFar() - before;
         return sequence;
     }
 
@@ -106,6 +131,10 @@ class CUpdateRig {
 public:
     CUpdateRig()
     {
+        bus.Invoke([this] {
+            Bench::MarkBusThread();
+            pthread_getcpuclockid(pthread_self(), &watch.busClock);
+        });
         bus.Plug(lumaro, Mirlo::USB::Ids::kWinUsbInterfaceClass);
         engine.ValidatePackage(package.data(), static_cast<int>(package.size()));
         Mirlo::Test::PumpEventsUntil([this] { return watch.updateEnabled; });
@@ -123,8 +152,9 @@ public:
     const std::vector<uint8_t> package =
         PackageBuilder::Build(PackageBuilder::DefaultPlan(166, 2934));
     Mirlo::USB::Platform::CSimBus bus;
+    Bench::CBusCallServices busCalls{bus};
     wxEvtHandler window;
-    Mirlo::USB::CFactory factory{&window, -1, bus, {2ms, 10ms, 100ms}};
+    Mirlo::USB::CFactory factory{&window, -1, busCalls, {2ms, 10ms, 100ms}};
     CCountingPort port{factory, {{Mirlo::USB::Ids::kLumaroProductId}, 0}, &window, false};
     CDataPhaseWatch watch;
     CUpdateEngine engine{watch, port, watch};
@@ -132,14 +162,30 @@ public:
         std::make_shared<Mirlo::USB::Platform::CSimLumaroDevice>(InstantLumaro());
 };
 
+// The bare loop's rate by the CPU time of the calling thread, over enough passes to be steady.
+double BareLoopRate(std::span<const uint8_t> package)
+{
+    constexpr int kPasses = 32;
+    Bench::CBareDataLoop loop;
+    loop.Run(package);  // warm
+    const double start = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (int pass = 0; pass < kPasses; ++pass)
+        benchmark::DoNotOptimize(loop.Run(package));
+    const double seconds = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    return static_cast<double>(package.size()) * kPasses / seconds / 1e6;
+}
+
 void BM_UpdateDataPhase(benchmark::State& state)
 {
     CUpdateRig rig;
     uint64_t blocks = 0;
     uint64_t allocations = 0;
+    uint64_t busAllocations = 0;
     uint64_t guiAllocations = 0;
     uint64_t sendAllocations = 0;
+    double seconds = 0;
     double cpuSeconds = 0;
+    double busCpuSeconds = 0;
     for (auto _ : state) {
         const uint64_t sendBefore = rig.port.allocations;
         if (!rig.Update()) {
@@ -147,24 +193,38 @@ void BM_UpdateDataPhase(benchmark::State& state)
             return;
         }
         state.SetIterationTime(rig.watch.seconds);
+        seconds += rig.watch.seconds;
         cpuSeconds += rig.watch.cpuSeconds;
+        busCpuSeconds += rig.watch.busCpuSeconds;
         blocks += rig.watch.blocks;
         allocations += rig.watch.allocations;
+        busAllocations += rig.watch.busAllocations;
         guiAllocations += rig.watch.guiAllocations;
         sendAllocations += rig.port.allocations - sendBefore;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.package.size()));
+    const double bytes = static_cast<double>(state.iterations() * rig.package.size());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
     const auto perBlock = [blocks](uint64_t count) {
         return static_cast<double>(count) / static_cast<double>(blocks);
     };
-    // The rate that the process's own work allows, whatever else the machine is doing.
-    state.counters["cpu_MB/s"] =
-        static_cast<double>(state.iterations() * rig.package.size()) / cpuSeconds / 1e6;
+    const double bare = BareLoopRate(rig.package);
+    const double wallRate = bytes / seconds / 1e6;
+    // The rates that the process's own work allows, whatever else the machine is doing.
+    const double cpuRate = bytes / cpuSeconds / 1e6;
+    const double hostCpuRate = bytes / (cpuSeconds - busCpuSeconds) / 1e6;
+    state.counters["cpu_MB/s"] = cpuRate;
+    state.counters["host_cpu_MB/s"] = hostCpuRate;
+    state.counters["bare_MB/s"] = bare;
+    state.counters["wall/bare"] = wallRate / bare;
+    state.counters["cpu/bare"] = cpuRate / bare;
+    state.counters["host_cpu/bare"] = hostCpuRate / bare;
     state.counters["blocks"] =
         static_cast<double>(blocks) / static_cast<double>(state.iterations());
     state.counters["allocs/block"] = perBlock(allocations);
     state.counters["gui_allocs/block"] = perBlock(guiAllocations);
+    state.counters["worker_allocs/block"] = perBlock(allocations - guiAllocations);
     state.counters["send_allocs/block"] = perBlock(sendAllocations);
+    state.counters["bus_allocs/block"] = perBlock(busAllocations);
 }
 BENCHMARK(BM_UpdateDataPhase)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
