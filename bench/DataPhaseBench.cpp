@@ -6,9 +6,11 @@
 // Its rates: MB/s by the clock; cpu_MB/s by the CPU time of the whole process, the simulated
 // instrument included; host_cpu_MB/s by the CPU time of all but the bus's thread. Beside them the
 // bare loop (Bench::CBareDataLoop) measured in the same run, and the ratio of each rate to it.
-// Its heap allocations per data block: the host's on all its threads, on the GUI thread, on the
-// manager's workers, on the port's send path (from CPortUSB::Send until the bulk write has
-// started), and apart from them the simulated bus's own.
+// Its heap allocations per data block in the steady state (from the first block's acknowledgement
+// to the last one's): the host's on all its threads, on the GUI thread, on the manager's workers,
+// and apart from them the simulated bus's own; per block over the whole phase, those of the
+// port's send path (from CPortUSB::Send until the bulk write has started); and the host's for the
+// whole phase of one update, its begin and end included.
 #include "bench/AllocationCount.h"
 #include "bench/BareDataLoop.h"
 #include "bench/BusCalls.h"
@@ -46,8 +48,39 @@ double ThreadCpuSeconds(clockid_t clock)
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The heap allocations so far: the host's on all threads and on the calling one, the bus's.
+struct AllocationMark {
+    Bench::AllocationCounts all = Bench::AllocationsSoFar();
+    uint64_t thread = Bench::ThreadHostAllocationsSoFar();
+};
+
+// How many allocations were made between two marks, and over how many blocks.
+struct AllocationSpan {
+    uint64_t host = 0;
+    uint64_t gui = 0;  // the thread that made the marks
+    uint64_t bus = 0;
+    uint64_t blocks = 0;
+
+    AllocationSpan& operator+=(const AllocationSpan& other)
+    {
+        host += other.host;
+        gui += other.gui;
+        bus += other.bus;
+        blocks += other.blocks;
+        return *this;
+    }
+};
+
+AllocationSpan Between(const AllocationMark& start, const AllocationMark& end, uint64_t blocks)
+{
+    return {end.all.host - start.all.host, end.thread - start.thread, end.all.bus - start.all.bus,
+            blocks};
+}
+
 // What the window learns of the data phase: when it starts and ends, how many blocks were
-// acknowledged, and how many allocations the process and the GUI thread made meanwhile.
+// acknowledged, and the allocations made meanwhile: over the whole phase, and in its steady state,
+// from the first data block's acknowledgement to the last one's, without the transfer's begin and
+// end.
 class CDataPhaseWatch : public IProgress, public IUpdateDoneSink {
 public:
     void OnUpdateDone() override {}
@@ -57,26 +90,27 @@ public:
             m_start = Clock::now();
             m_cpuStart = std::clock();
             m_busCpuStart = ThreadCpuSeconds(busClock);
-            m_allocations = Bench::AllocationsSoFar();
-            m_guiAllocations = Bench::ThreadHostAllocationsSoFar();
+            m_phaseStart = AllocationMark();
             m_acks = 0;
             m_inPhase = true;
         } else if (text == "Restarting...") {
             seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
             cpuSeconds = static_cast<double>(std::clock() - m_cpuStart) / CLOCKS_PER_SEC;
             busCpuSeconds = ThreadCpuSeconds(busClock) - m_busCpuStart;
-            const Bench::AllocationCounts now = Bench::AllocationsSoFar();
-            allocations = now.host - m_allocations.host;
-            busAllocations = now.bus - m_allocations.bus;
-            guiAllocations = Bench::ThreadHostAllocationsSoFar() - m_guiAllocations;
             blocks = m_acks - 1;  // the transfer begin is acknowledged like an empty block
+            phase = Between(m_phaseStart, AllocationMark(), blocks);
             m_inPhase = false;
         }
     }
-    void SetProgress(int) override
+    void SetProgress(int percent) override
     {
-        if (m_inPhase)
-            ++m_acks;
+        if (!m_inPhase)
+            return;
+        ++m_acks;
+        if (m_acks == kFirstBlockAck)
+            m_steadyStart = AllocationMark();
+        else if (percent == kAllSent)
+            steady = Between(m_steadyStart, AllocationMark(), m_acks - kFirstBlockAck);
     }
     void SetStatusText(const wxString&) override {}
     void SetOSText(const wxString&) override {}
@@ -88,17 +122,21 @@ public:
     double seconds = 0;
     double cpuSeconds = 0;  // of every thread of the process
     double busCpuSeconds = 0;
-    uint64_t allocations = 0;  // the host's, on all threads
-    uint64_t busAllocations = 0;
-    uint64_t guiAllocations = 0;
     uint64_t blocks = 0;
+    AllocationSpan phase;
+    AllocationSpan steady;
 
 private:
+    // The transfer begin's acknowledgement comes first; the window's progress is 100 once the
+    // last block is acknowledged.
+    static constexpr uint64_t kFirstBlockAck = 2;
+    static constexpr int kAllSent = 100;
+
     Clock::time_point m_start;
     std::clock_t m_cpuStart = 0;
     double m_busCpuStart = 0;
-    Bench::AllocationCounts m_allocations;
-    uint64_t m_guiAllocations = 0;
+    AllocationMark m_phaseStart;
+    AllocationMark m_steadyStart;
     uint64_t m_acks = 0;
     bool m_inPhase = false;
 };
@@ -179,9 +217,8 @@ void BM_UpdateDataPhase(benchmark::State& state)
 {
     CUpdateRig rig;
     uint64_t blocks = 0;
-    uint64_t allocations = 0;
-    uint64_t busAllocations = 0;
-    uint64_t guiAllocations = 0;
+    AllocationSpan phase;
+    AllocationSpan steady;
     uint64_t sendAllocations = 0;
     double seconds = 0;
     double cpuSeconds = 0;
@@ -197,15 +234,14 @@ void BM_UpdateDataPhase(benchmark::State& state)
         cpuSeconds += rig.watch.cpuSeconds;
         busCpuSeconds += rig.watch.busCpuSeconds;
         blocks += rig.watch.blocks;
-        allocations += rig.watch.allocations;
-        busAllocations += rig.watch.busAllocations;
-        guiAllocations += rig.watch.guiAllocations;
+        phase += rig.watch.phase;
+        steady += rig.watch.steady;
         sendAllocations += rig.port.allocations - sendBefore;
     }
     const double bytes = static_cast<double>(state.iterations() * rig.package.size());
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    const auto perBlock = [blocks](uint64_t count) {
-        return static_cast<double>(count) / static_cast<double>(blocks);
+    const auto perBlock = [](uint64_t count, uint64_t over) {
+        return static_cast<double>(count) / static_cast<double>(over);
     };
     const double bare = BareLoopRate(rig.package);
     const double wallRate = bytes / seconds / 1e6;
@@ -220,11 +256,13 @@ void BM_UpdateDataPhase(benchmark::State& state)
     state.counters["host_cpu/bare"] = hostCpuRate / bare;
     state.counters["blocks"] =
         static_cast<double>(blocks) / static_cast<double>(state.iterations());
-    state.counters["allocs/block"] = perBlock(allocations);
-    state.counters["gui_allocs/block"] = perBlock(guiAllocations);
-    state.counters["worker_allocs/block"] = perBlock(allocations - guiAllocations);
-    state.counters["send_allocs/block"] = perBlock(sendAllocations);
-    state.counters["bus_allocs/block"] = perBlock(busAllocations);
+    // The steady state's; the phase's begin and end besides, once per update.
+    state.counters["allocs/block"] = perBlock(steady.host, steady.blocks);
+    state.counters["gui_allocs/block"] = perBlock(steady.gui, steady.blocks);
+    state.counters["worker_allocs/block"] = perBlock(steady.host - steady.gui, steady.blocks);
+    state.counters["bus_allocs/block"] = perBlock(steady.bus, steady.blocks);
+    state.counters["send_allocs/block"] = perBlock(sendAllocations, blocks);
+    state.counters["phase_allocs"] = perBlock(phase.host, state.iterations());
 }
 BENCHMARK(BM_UpdateDataPhase)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
