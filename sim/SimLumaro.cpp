@@ -58,11 +58,11 @@ void CSimLumaro::Unplug()
         Detach();
 }
 
-void CSimLumaro::ReceiveFrame(std::span<const uint8_t> bytes)
+void CSimLumaro::ReceiveFrame(std::vector<uint8_t> bytes)
 {
     if (!m_onBus || !m_takingData)
         return;
-    m_wire.push_back(DecodeWireFrame(Direction::FromHost, {bytes.begin(), bytes.end()}));
+    m_wire.push_back(DecodeWireFrame(Direction::FromHost, std::move(bytes)));
     const WireFrame& frame = m_wire.back();
     const uint32_t occurrence = m_requestsSeen[{frame.protocolId, frame.msgId}]++;
 
@@ -78,9 +78,12 @@ void CSimLumaro::ReceiveFrame(std::span<const uint8_t> bytes)
     std::optional<FrameDamage> damage;
     if (scenario.damagedReply && IsRequest(scenario.damagedReply->request, frame, occurrence))
         damage = scenario.damagedReply->damage;
-    m_inbox.push_back({frame.bytes, damage});
-    if (!m_handling)
-        HandleNext();
+    // A request that finds the instrument idle is handled from the wire's record, uncopied: the
+    // record's bytes stay where they are while the record is the last one.
+    if (m_handling)
+        m_inbox.push_back({frame.bytes, damage});
+    else
+        Handle(frame.bytes, damage);
 }
 
 bool CSimLumaro::IsRequest(const std::optional<RequestRef>& ref, const WireFrame& frame,
@@ -92,17 +95,22 @@ bool CSimLumaro::IsRequest(const std::optional<RequestRef>& ref, const WireFrame
 
 void CSimLumaro::HandleNext()
 {
-    m_handling = !m_inbox.empty();
-    if (!m_handling)
+    m_handling = false;
+    if (m_inbox.empty())
         return;
     const Request request = std::move(m_inbox.front());
     m_inbox.pop_front();
-    const auto bits = static_cast<uint32_t>(request.bytes.size() * 8);
-    Kesta::CBitStreamI stream(request.bytes.data(), bits);
+    Handle(request.bytes, request.damage);
+}
+
+void CSimLumaro::Handle(std::span<const uint8_t> request, std::optional<FrameDamage> damage)
+{
+    m_handling = true;
+    Kesta::CBitStreamI stream(request.data(), static_cast<uint32_t>(request.size() * 8));
     m_port.OnFrame(stream);  // a frame that fails its checks is dropped, as the firmware does
     CDevicePort::Work work = m_port.TakeWork();
     After(m_config.timing.replyMs + work.ms,
-          [this, frames = std::move(work.frames), damage = request.damage]() mutable {
+          [this, frames = std::move(work.frames), damage]() mutable {
               for (std::vector<uint8_t>& frame : frames) {
                   if (!m_onBus)
                       return;  // the host pulled the cable as it took the last one

@@ -47,7 +47,7 @@ public:
     // The cable comes out: it detaches at once, drops whatever it was doing and stays away.
     void Unplug();
     // One bulk OUT transfer from the host. Ignored while off the bus, and once it takes no data.
-    void ReceiveFrame(std::span<const uint8_t> frame);
+    void ReceiveFrame(std::vector<uint8_t> frame);
 
     bool IsOnBus() const { return m_onBus; }
     bool IsHeldByAnotherApplication() const { return m_config.scenario.heldByAnotherApplication; }
@@ -85,6 +85,9 @@ private:
     void Detach();
     void Boot(uint8_t mode);
     void HandleNext();
+    // Handles the request now; its answer leaves, and the next request is taken up, once its time
+    // has passed.
+    void Handle(std::span<const uint8_t> request, std::optional<FrameDamage> damage);
     void Transmit(std::vector<uint8_t> frame, std::optional<FrameDamage> damage);
     bool IsRequest(const std::optional<RequestRef>& ref, const WireFrame& frame,
                    uint32_t occurrence) const;

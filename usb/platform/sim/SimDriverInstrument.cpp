@@ -127,7 +127,7 @@ std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnControl(const SetupP
 
 void CSimDriverInstrument::OnBulkOut(uint8_t, std::vector<uint8_t> transfer)
 {
-    m_instrument->ReceiveFrame(transfer);
+    m_instrument->ReceiveFrame(std::move(transfer));
 }
 
 std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnIoControl(uint32_t code,

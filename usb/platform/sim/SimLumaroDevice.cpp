@@ -67,7 +67,7 @@ std::optional<std::vector<uint8_t>> CSimLumaroDevice::OnControl(const SetupPacke
 
 void CSimLumaroDevice::OnBulkOut(uint8_t, std::vector<uint8_t> transfer)
 {
-    m_instrument->ReceiveFrame(transfer);
+    m_instrument->ReceiveFrame(std::move(transfer));
 }
 
 void CSimLumaroDevice::Schedule(uint32_t delayMs, std::function<void()> task)
