@@ -5,7 +5,9 @@
 //
 // Its rates: MB/s by the clock; cpu_MB/s by the CPU time of the whole process, the simulated
 // instrument included; host_cpu_MB/s by the CPU time of all but the bus's thread. Beside them the
-// bare loop (Bench::CBareDataLoop) measured in the same run, and the ratio of each rate to it.
+// bare loop (Bench::CBareDataLoop) measured in the same run, and the ratio of each rate to it; and
+// the context switches per block of all threads: the hand-offs between the GUI thread, the
+// manager's worker and the bus's thread are most of what a block costs beyond the bare loop.
 // Its heap allocations per data block in the steady state (from the first block's acknowledgement
 // to the last one's): the host's on all its threads, on the GUI thread, on the manager's workers,
 // and apart from them the simulated bus's own; per block over the whole phase, those of the
@@ -27,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +42,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Context switches of all the process's threads so far, asked for and forced.
+uint64_t ContextSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<uint64_t>(usage.ru_nvcsw + usage.ru_nivcsw);
+}
 
 // The CPU time of a thread's clock.
 double ThreadCpuSeconds(clockid_t clock)
@@ -90,6 +101,7 @@ public:
             m_start = Clock::now();
             m_cpuStart = std::clock();
             m_busCpuStart = ThreadCpuSeconds(busClock);
+            m_switchesStart = ContextSwitches();
             m_phaseStart = AllocationMark();
             m_acks = 0;
             m_inPhase = true;
@@ -97,6 +109,7 @@ public:
             seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
             cpuSeconds = static_cast<double>(std::clock() - m_cpuStart) / CLOCKS_PER_SEC;
             busCpuSeconds = ThreadCpuSeconds(busClock) - m_busCpuStart;
+            switches = ContextSwitches() - m_switchesStart;
             blocks = m_acks - 1;  // the transfer begin is acknowledged like an empty block
             phase = Between(m_phaseStart, AllocationMark(), blocks);
             m_inPhase = false;
@@ -122,6 +135,7 @@ public:
     double seconds = 0;
     double cpuSeconds = 0;  // of every thread of the process
     double busCpuSeconds = 0;
+    uint64_t switches = 0;
     uint64_t blocks = 0;
     AllocationSpan phase;
     AllocationSpan steady;
@@ -135,6 +149,7 @@ private:
     Clock::time_point m_start;
     std::clock_t m_cpuStart = 0;
     double m_busCpuStart = 0;
+    uint64_t m_switchesStart = 0;
     AllocationMark m_phaseStart;
     AllocationMark m_steadyStart;
     uint64_t m_acks = 0;
@@ -223,6 +238,7 @@ void BM_UpdateDataPhase(benchmark::State& state)
     double seconds = 0;
     double cpuSeconds = 0;
     double busCpuSeconds = 0;
+    uint64_t switches = 0;
     for (auto _ : state) {
         const uint64_t sendBefore = rig.port.allocations;
         if (!rig.Update()) {
@@ -233,6 +249,7 @@ void BM_UpdateDataPhase(benchmark::State& state)
         seconds += rig.watch.seconds;
         cpuSeconds += rig.watch.cpuSeconds;
         busCpuSeconds += rig.watch.busCpuSeconds;
+        switches += rig.watch.switches;
         blocks += rig.watch.blocks;
         phase += rig.watch.phase;
         steady += rig.watch.steady;
@@ -254,6 +271,7 @@ void BM_UpdateDataPhase(benchmark::State& state)
     state.counters["wall/bare"] = wallRate / bare;
     state.counters["cpu/bare"] = cpuRate / bare;
     state.counters["host_cpu/bare"] = hostCpuRate / bare;
+    state.counters["switches/block"] = perBlock(switches, blocks);
     state.counters["blocks"] =
         static_cast<double>(blocks) / static_cast<double>(state.iterations());
     // The steady state's; the phase's begin and end besides, once per update.
@@ -264,6 +282,9 @@ void BM_UpdateDataPhase(benchmark::State& state)
     state.counters["send_allocs/block"] = perBlock(sendAllocations, blocks);
     state.counters["phase_allocs"] = perBlock(phase.host, state.iterations());
 }
-BENCHMARK(BM_UpdateDataPhase)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateDataPhase)
+    ->UseManualTime()
+    ->Iterations(getenv("NOBARE") ? 40 : 8)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

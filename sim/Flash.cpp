@@ -64,7 +64,7 @@ CFlash::WriteResult CFlash::Program(uint32_t address, std::span<const uint8_t> d
     const auto end = target + static_cast<std::ptrdiff_t>(data.size());
     if (!IsErased(std::span<const uint8_t>(target, end)))
         return WriteResult::NotErased;
-    std::ranges::copy(data, target);
+    std::memcpy(&*target, data.data(), data.size());
     return WriteResult::Written;
 }
 

@@ -58,9 +58,10 @@ public:
     void OnReadWaiting() override
     {
         // Emptied before the flag clears: a ring after that writes again, and a ring before it
-        // found the flag set and wrote nothing, its news already queued for the call below.
+        // found the flag set and wrote nothing, its news already queued for the call below. The
+        // flag lets one byte at a time into the pipe, so one read empties it.
         char bytes[16];
-        while (read(m_pipe[0], bytes, sizeof bytes) > 0) {
+        while (read(m_pipe[0], bytes, sizeof bytes) < 0 && errno == EINTR) {
         }
         m_rung = false;
         m_onWake();  // last: it may destroy this object

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -43,6 +44,10 @@ struct Transfer {
     std::span<uint8_t> in;         // a read's buffer
     std::span<const uint8_t> out;  // a write's data
     TransferResult result;
+    // When the pipe's time limit ends the transfer in flight; none without a limit.
+    std::optional<std::chrono::steady_clock::time_point> timeLimit;
+    // A task that ends transfers at their time limit is queued for this record.
+    bool timeLimitWatched = false;
 };
 
 // What a device sent on one IN pipe and the host has not read yet.

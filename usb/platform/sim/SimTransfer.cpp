@@ -61,9 +61,42 @@ int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
     m_state->result = {};
     ++m_state->generation;
     attachment.inFlight.push_back(m_state);
+    m_state->timeLimit.reset();
     if (const auto limit = attachment.timeLimits.find(pipeId); limit != attachment.timeLimits.end())
-        PostFailureLocked(limit->second, TimedOutError());
+        WatchTimeLimitLocked(limit->second);
     return 0;
+}
+
+void CSimTransfer::WatchTimeLimitLocked(std::chrono::milliseconds limit)
+{
+    m_state->timeLimit = CBusState::Clock::now() + limit;
+    if (m_state->timeLimitWatched)
+        return;
+    m_state->timeLimitWatched = true;
+    // Runs at the limit of the transfer that started it; a later transfer's limit is later.
+    struct Watch {
+        CBusState* bus;
+        std::shared_ptr<Attachment> attachment;
+        std::shared_ptr<Transfer> state;
+
+        void operator()() const
+        {
+            const std::lock_guard guard(bus->lock);
+            if (!state->inFlight || !state->timeLimit) {
+                state->timeLimitWatched = false;
+                return;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*state->timeLimit -
+                                                                           CBusState::Clock::now());
+            if (left > 0ms) {
+                bus->PostLocked(left, *this);
+                return;
+            }
+            state->timeLimitWatched = false;
+            bus->CompleteLocked(*attachment, *state, {0, TimedOutError()});
+        }
+    };
+    m_bus->PostLocked(limit, Watch{m_bus.get(), m_session->attachment, m_state});
 }
 
 bool CSimTransfer::QueueFailureLocked(uint8_t pipeId)
@@ -93,6 +126,11 @@ int32_t CSimTransfer::Read(uint8_t pipeId, std::span<uint8_t> buffer)
         return error;
     m_state->in = buffer;
     if (QueueFailureLocked(pipeId))
+        return 0;
+    // A read that finds nothing waiting is served when the device sends; the bus has nothing to do
+    // for it until then.
+    const auto arrived = m_session->attachment->arrived.find(pipeId);
+    if (arrived == m_session->attachment->arrived.end() || arrived->second.chunks.empty())
         return 0;
     m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, pipeId] {
         const std::lock_guard serve(bus->lock);
