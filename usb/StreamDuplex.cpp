@@ -182,18 +182,27 @@ private:
 void CStreamDuplex::SendIO(wxEventType type, USBResult result, const uint8_t* bytes, uint64_t count,
                            uint64_t tag, int32_t sequence)
 {
-    const std::lock_guard route(m_routeLock);
-    if (m_ownQueued == 0 && *m_toolkitQueued > 0) {
-        CIOEvent event(type, m_slot, GetId());
-        event.SetResult(result);
-        event.SetData(bytes, count);
-        event.SetTag(tag);
-        event.SetSequence(sequence);
-        QueueWithToolkit(event);
-        return;
+    {
+        const std::lock_guard route(m_routeLock);
+        if (m_ownQueued == 0 && *m_toolkitQueued > 0) {
+            CIOEvent event(type, m_slot, GetId());
+            event.SetResult(result);
+            event.SetData(bytes, count);
+            event.SetTag(tag);
+            event.SetSequence(sequence);
+            QueueWithToolkit(event);
+            return;
+        }
+        ++m_ownQueued;
+        PutNews(type, result, bytes, count, tag, sequence);
     }
-    ++m_ownQueued;
-    m_news.Queue([&](News& news) {
+    m_news.Wake();
+}
+
+void CStreamDuplex::PutNews(wxEventType type, USBResult result, const uint8_t* bytes,
+                            uint64_t count, uint64_t tag, int32_t sequence)
+{
+    m_news.Put([&](News& news) {
         news.event.reset();
         news.type = type;
         news.slot = m_slot;
@@ -231,14 +240,17 @@ void CStreamDuplex::SendState(wxEventType type)
 template <typename Event>
 void CStreamDuplex::SendOther(Event& event)
 {
-    const std::lock_guard route(m_routeLock);
-    if (m_ownQueued == 0) {
-        QueueWithToolkit(event);
-        return;
+    {
+        const std::lock_guard route(m_routeLock);
+        if (m_ownQueued == 0) {
+            QueueWithToolkit(event);
+            return;
+        }
+        ++m_ownQueued;
+        event.SetSource(this, m_generation);
+        m_news.Put([&](News& news) { news.event.reset(event.Clone()); });
     }
-    ++m_ownQueued;
-    event.SetSource(this, m_generation);
-    m_news.Queue([&](News& news) { news.event.reset(event.Clone()); });
+    m_news.Wake();
 }
 
 template <typename Event>

@@ -96,6 +96,9 @@ private:
     // are none), count as its size, the tag and the sequence.
     void SendIO(wxEventType type, USBResult result, const uint8_t* bytes, uint64_t count,
                 uint64_t tag = 0, int32_t sequence = -1);
+    // With m_routeLock held: the outcome into the stream's own queue, not yet woken.
+    void PutNews(wxEventType type, USBResult result, const uint8_t* bytes, uint64_t count,
+                 uint64_t tag, int32_t sequence);
     void SendError(USBResult result);
     void SendState(wxEventType type);
     template <typename Event>

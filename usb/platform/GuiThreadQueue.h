@@ -43,15 +43,22 @@ public:
     template <typename Fill>
     int32_t Queue(Fill&& fill)
     {
-        {
-            const std::lock_guard lock(m_lock);
-            if (m_count == m_slots.size())
-                Grow();
-            fill(m_slots[(m_head + m_count) % m_slots.size()]);
-            ++m_count;
-        }
-        return m_wake.Ring();
+        Put(std::forward<Fill>(fill));
+        return Wake();
     }
+
+    // Queue in two steps, for a caller that holds a lock of its own while it queues: the GUI
+    // thread, woken, would only wait for that lock.
+    template <typename Fill>
+    void Put(Fill&& fill)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_count == m_slots.size())
+            Grow();
+        fill(m_slots[(m_head + m_count) % m_slots.size()]);
+        ++m_count;
+    }
+    int32_t Wake() { return m_wake.Ring(); }
 
 private:
     void Grow()

@@ -97,9 +97,14 @@ bool CBusState::RunOnBus(const std::function<void()>& fn)
 
 void CBusState::PostLocked(std::chrono::milliseconds delay, std::function<void()> task)
 {
+    QueueLocked(delay, std::move(task));
+    WakeBus();
+}
+
+void CBusState::QueueLocked(std::chrono::milliseconds delay, std::function<void()> task)
+{
     // Kept even once the bus has stopped: what a task holds must not go under the lock.
     m_tasks.emplace(Clock::now() + delay, std::move(task));
-    changed.notify_all();
 }
 
 void CBusState::AttachLocked(Port& port)

@@ -4,6 +4,7 @@
 #include "usb/platform/QueuedMessageWindow.h"
 #include "usb/platform/sim/SimFault.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,7 +39,8 @@ struct Transfer {
 
     CEventObject* event = nullptr;
     Notify notify;  // called with the bus's lock held
-    bool inFlight = false;
+    // Written under the bus's lock; read without it by GetResult once the transfer has completed.
+    std::atomic<bool> inFlight{false};
     uint64_t generation = 0;  // tells a queued delivery whether it is still this transfer's
     uint8_t pipe = 0;
     std::span<uint8_t> in;         // a read's buffer
@@ -113,6 +115,10 @@ public:
 
     // --- with the lock held ---
     void PostLocked(std::chrono::milliseconds delay, std::function<void()> task);
+    // As PostLocked, but the bus thread is not woken: the caller calls WakeBus once it has let go
+    // of the lock, so that the bus thread does not wake only to wait for it.
+    void QueueLocked(std::chrono::milliseconds delay, std::function<void()> task);
+    void WakeBus() { changed.notify_all(); }
     void AttachLocked(Port& port);
     void DetachLocked(Port& port, bool announce = true);
     void CompleteLocked(Attachment& attachment, Transfer& transfer, TransferResult result);

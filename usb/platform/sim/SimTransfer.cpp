@@ -121,36 +121,48 @@ void CSimTransfer::PostFailureLocked(std::chrono::milliseconds delay, int32_t er
 
 int32_t CSimTransfer::Read(uint8_t pipeId, std::span<uint8_t> buffer)
 {
-    const std::lock_guard guard(m_bus->lock);
-    if (const int32_t error = StartLocked(pipeId, true))
-        return error;
-    m_state->in = buffer;
-    if (QueueFailureLocked(pipeId))
-        return 0;
-    // A read that finds nothing waiting is served when the device sends; the bus has nothing to do
-    // for it until then.
-    const auto arrived = m_session->attachment->arrived.find(pipeId);
-    if (arrived == m_session->attachment->arrived.end() || arrived->second.chunks.empty())
-        return 0;
-    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, pipeId] {
-        const std::lock_guard serve(bus->lock);
-        if (attachment->present)
-            bus->ServeInLocked(*attachment, pipeId);
-    });
+    {
+        const std::lock_guard guard(m_bus->lock);
+        if (const int32_t error = StartLocked(pipeId, true))
+            return error;
+        m_state->in = buffer;
+        if (QueueFailureLocked(pipeId))
+            return 0;
+        // A read that finds nothing waiting is served when the device sends; the bus has nothing
+        // to do for it until then.
+        const auto arrived = m_session->attachment->arrived.find(pipeId);
+        if (arrived == m_session->attachment->arrived.end() || arrived->second.chunks.empty())
+            return 0;
+        m_bus->QueueLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, pipeId] {
+            const std::lock_guard serve(bus->lock);
+            if (attachment->present)
+                bus->ServeInLocked(*attachment, pipeId);
+        });
+    }
+    m_bus->WakeBus();
     return 0;
 }
 
 int32_t CSimTransfer::Write(uint8_t pipeId, std::span<const uint8_t> data)
 {
-    const std::lock_guard guard(m_bus->lock);
-    if (const int32_t error = StartLocked(pipeId, false))
-        return error;
-    m_state->out = data;
-    if (QueueFailureLocked(pipeId))
-        return 0;
-    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, state = m_state,
-                            generation = m_state->generation, device = m_session->port->device,
-                            pipeId] {
+    {
+        const std::lock_guard guard(m_bus->lock);
+        if (const int32_t error = StartLocked(pipeId, false))
+            return error;
+        m_state->out = data;
+        if (QueueFailureLocked(pipeId))
+            return 0;
+        QueueDeliveryLocked(pipeId);
+    }
+    m_bus->WakeBus();
+    return 0;
+}
+
+void CSimTransfer::QueueDeliveryLocked(uint8_t pipeId)
+{
+    m_bus->QueueLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, state = m_state,
+                             generation = m_state->generation, device = m_session->port->device,
+                             pipeId] {
         std::vector<uint8_t> frame;
         {
             const std::lock_guard deliver(bus->lock);
@@ -175,11 +187,14 @@ int32_t CSimTransfer::Write(uint8_t pipeId, std::span<const uint8_t> data)
         if (device)
             device->OnBulkOut(pipeId, std::move(frame));
     });
-    return 0;
 }
 
 TransferResult CSimTransfer::GetResult()
 {
+    // Asked as a rule once the completion has been signalled: the result is there, and the bus
+    // thread, which may still hold the lock after completing it, need not be waited for.
+    if (!m_state->inFlight)
+        return m_state->result;
     std::unique_lock guard(m_bus->lock);
     m_bus->changed.wait(guard, [this] { return !m_state->inFlight; });
     return m_state->result;

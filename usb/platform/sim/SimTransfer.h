@@ -32,6 +32,8 @@ private:
     int32_t StartLocked(uint8_t pipeId, bool in);
     // Whether an injected failure, now queued, is the started transfer's whole future.
     bool QueueFailureLocked(uint8_t pipeId);
+    // The started write's data reaches the device on the bus thread.
+    void QueueDeliveryLocked(uint8_t pipeId);
     // Fails the started transfer with the error after the delay, unless it has completed by then.
     void PostFailureLocked(std::chrono::milliseconds delay, int32_t error);
     // Ends the started transfer at its time limit unless it has completed by then. One task

@@ -1,10 +1,13 @@
 #include "usb/platform/EventObject.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace Mirlo::USB::Platform {
@@ -20,10 +23,17 @@ std::mutex& StateLock()
 }
 
 // A thread in WaitForAny, registered with each event it waits on: setting an event wakes only the
-// threads that wait on it, not every worker of the transport.
+// threads that wait on it, not every worker of the transport. Set wakes it after letting go of the
+// lock, so that it does not wake only to wait for the lock; the waiter does not leave while a Set
+// that has found it is still to wake it.
 struct Waiter {
     std::condition_variable woken;
+    std::atomic<int> toBeWoken{0};
 };
+
+// How many waiters of one event Set wakes after letting go of the lock; any more (the transport
+// has one waiter per event) are woken under it.
+constexpr std::size_t kWokenAfterUnlock = 4;
 
 }  // namespace
 
@@ -43,10 +53,24 @@ CEventObject::~CEventObject() = default;
 
 void CEventObject::Set()
 {
-    const std::lock_guard lock(StateLock());
-    m_impl->set = true;
-    for (Waiter* waiter : m_impl->waiters)
+    std::array<Waiter*, kWokenAfterUnlock> found{};
+    std::size_t count = 0;
+    {
+        const std::lock_guard lock(StateLock());
+        m_impl->set = true;
+        for (Waiter* waiter : m_impl->waiters) {
+            if (count == found.size()) {
+                waiter->woken.notify_one();
+                continue;
+            }
+            ++waiter->toBeWoken;
+            found[count++] = waiter;
+        }
+    }
+    for (Waiter* waiter : std::span(found).first(count)) {
         waiter->woken.notify_one();
+        --waiter->toBeWoken;
+    }
 }
 
 void CEventObject::Reset()
@@ -91,6 +115,9 @@ WaitResult WaitForAny(std::span<CEventObject* const> events, std::chrono::millis
             waiter.woken.wait_for(lock, timeout, takeFirstSet);
         for (CEventObject* event : events)
             std::erase(event->GetImpl().waiters, &waiter);
+        lock.unlock();
+        while (waiter.toBeWoken > 0)
+            std::this_thread::yield();
     }
     if (!won)
         return {WaitStatus::TimedOut};
