@@ -121,25 +121,15 @@ void CSimTransfer::PostFailureLocked(std::chrono::milliseconds delay, int32_t er
 
 int32_t CSimTransfer::Read(uint8_t pipeId, std::span<uint8_t> buffer)
 {
-    {
-        const std::lock_guard guard(m_bus->lock);
-        if (const int32_t error = StartLocked(pipeId, true))
-            return error;
-        m_state->in = buffer;
-        if (QueueFailureLocked(pipeId))
-            return 0;
-        // A read that finds nothing waiting is served when the device sends; the bus has nothing
-        // to do for it until then.
-        const auto arrived = m_session->attachment->arrived.find(pipeId);
-        if (arrived == m_session->attachment->arrived.end() || arrived->second.chunks.empty())
-            return 0;
-        m_bus->QueueLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, pipeId] {
-            const std::lock_guard serve(bus->lock);
-            if (attachment->present)
-                bus->ServeInLocked(*attachment, pipeId);
-        });
-    }
-    m_bus->WakeBus();
+    const std::lock_guard guard(m_bus->lock);
+    if (const int32_t error = StartLocked(pipeId, true))
+        return error;
+    m_state->in = buffer;
+    if (QueueFailureLocked(pipeId))
+        return 0;
+    // What the device has sent already completes the read at once, as a system completes a read
+    // from the data it holds; otherwise the device's next frame does.
+    m_bus->ServeInLocked(*m_session->attachment, pipeId);
     return 0;
 }
 
