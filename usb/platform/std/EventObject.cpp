@@ -24,12 +24,28 @@ std::mutex& StateLock()
 
 // A thread in WaitForAny, registered with each event it waits on: setting an event wakes only the
 // threads that wait on it, not every worker of the transport. Set wakes it after letting go of the
-// lock, so that it does not wake only to wait for the lock; the waiter does not leave while a Set
-// that has found it is still to wake it.
+// lock, so that it does not wake only to wait for the lock. So a Set may wake it after the wait it
+// found it in has ended: each thread has one for its whole life, a late wake only makes a later
+// wait look at its events again, and the thread does not end while a Set is still to wake it.
 struct Waiter {
+    Waiter() = default;
+    ~Waiter()
+    {
+        while (toBeWoken > 0)
+            std::this_thread::yield();
+    }
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
     std::condition_variable woken;
     std::atomic<int> toBeWoken{0};
 };
+
+Waiter& ThisThreadsWaiter()
+{
+    thread_local Waiter waiter;
+    return waiter;
+}
 
 // How many waiters of one event Set wakes after letting go of the lock; any more (the transport
 // has one waiter per event) are woken under it.
@@ -104,9 +120,9 @@ WaitResult WaitForAny(std::span<CEventObject* const> events, std::chrono::millis
         return false;
     };
 
+    Waiter& waiter = ThisThreadsWaiter();
     std::unique_lock lock(StateLock());
     if (!takeFirstSet()) {
-        Waiter waiter;
         for (CEventObject* event : events)
             event->GetImpl().waiters.push_back(&waiter);
         if (timeout == kWaitForever)
@@ -115,9 +131,6 @@ WaitResult WaitForAny(std::span<CEventObject* const> events, std::chrono::millis
             waiter.woken.wait_for(lock, timeout, takeFirstSet);
         for (CEventObject* event : events)
             std::erase(event->GetImpl().waiters, &waiter);
-        lock.unlock();
-        while (waiter.toBeWoken > 0)
-            std::this_thread::yield();
     }
     if (!won)
         return {WaitStatus::TimedOut};
