@@ -5,6 +5,8 @@
 #include "sim/FlashPackage.h"
 #include "usb/ids/DeviceIds.h"
 
+#include <algorithm>
+
 namespace Sim {
 
 namespace {
@@ -109,15 +111,16 @@ void CSimLumaro::Handle(std::span<const uint8_t> request, std::optional<FrameDam
     Kesta::CBitStreamI stream(request.data(), static_cast<uint32_t>(request.size() * 8));
     m_port.OnFrame(stream);  // a frame that fails its checks is dropped, as the firmware does
     CDevicePort::Work work = m_port.TakeWork();
-    After(m_config.timing.replyMs + work.ms,
-          [this, frames = std::move(work.frames), damage]() mutable {
-              for (std::vector<uint8_t>& frame : frames) {
-                  if (!m_onBus)
-                      return;  // the host pulled the cable as it took the last one
-                  Transmit(std::move(frame), damage);
-              }
-              HandleNext();
-          });
+    const uint32_t busyMs = m_config.timing.replyMs + work.ms;
+    m_busy += std::chrono::milliseconds(busyMs);
+    After(busyMs, [this, frames = std::move(work.frames), damage]() mutable {
+        for (std::vector<uint8_t>& frame : frames) {
+            if (!m_onBus)
+                return;  // the host pulled the cable as it took the last one
+            Transmit(std::move(frame), damage);
+        }
+        HandleNext();
+    });
 }
 
 void CSimLumaro::Transmit(std::vector<uint8_t> frame, std::optional<FrameDamage> damage)
@@ -158,7 +161,12 @@ void CSimLumaro::Reboot(uint8_t mode)
     // starts the OS.
     const bool toUpdate = mode == Ctrl::kFirmwareUpdate && !m_config.scenario.staysInOs;
     const uint8_t target = toUpdate ? Ctrl::kFirmwareUpdate : Ctrl::kFirmwareOS;
-    After(m_config.timing.leaveBusMs, [this, target] {
+    // From its request on, the reboot keeps the instrument busy until it is back; the request's
+    // own time, counted with the request, runs inside that.
+    const Timing& timing = m_config.timing;
+    m_busy += std::chrono::milliseconds(std::max(timing.leaveBusMs, timing.replyMs) -
+                                        timing.replyMs + timing.offBusMs);
+    After(timing.leaveBusMs, [this, target] {
         Detach();
         ++m_reboots;
         Boot(target);

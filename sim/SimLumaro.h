@@ -11,6 +11,7 @@
 #include "sim/UsbIdentity.h"
 #include "sim/WireFrame.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,6 +60,10 @@ public:
     // The OS it boots: what it left the factory with, or the last valid image found in flash.
     FirmwareVersion GetInstalledOs() const { return m_os; }
     uint32_t GetRebootCount() const { return m_reboots; }
+    // The time it has spent on its own since it was made, by its timing: on each request until
+    // the answer left (erasing and writing included), and on each reboot until it was back on
+    // the bus.
+    std::chrono::milliseconds GetBusyTime() const { return m_busy; }
     const CFlash& GetFlash() const { return m_flash; }
     const DisplayModel& GetDisplay() const { return m_display; }
     // Every frame received while on the bus and every frame sent, in order.
@@ -106,6 +111,7 @@ private:
     FirmwareVersion m_os;
     std::string m_serialNumber;
     uint32_t m_reboots = 0;
+    std::chrono::milliseconds m_busy{0};
     bool m_pluggedIn = false;
     bool m_onBus = false;
     bool m_takingData = true;  // false: hangs until it comes onto the bus again
