@@ -76,6 +76,9 @@ private:
         return (index + m_slots.size() - m_head) % m_slots.size() < m_count;
     }
 
+    // Delivers the items queued by the time of the wake. Those queued meanwhile have rung for a
+    // wake of their own: the event loop's other news (timers, input, paints) comes in between,
+    // however fast a device answers.
     void DeliverQueued()
     {
         // A delivery may run a nested event loop, which delivers what follows, or destroy the
@@ -83,7 +86,12 @@ private:
         bool destroyed = false;
         bool* const outer = m_destroyed;
         m_destroyed = &destroyed;
-        for (;;) {
+        std::size_t batch = 0;
+        {
+            const std::lock_guard lock(m_lock);
+            batch = m_count;
+        }
+        for (; batch > 0; --batch) {
             T item;
             std::size_t index = 0;
             uint64_t growths = 0;

@@ -6,10 +6,10 @@
 
 namespace Mirlo::USB::Platform {
 
-// Calls its function on the GUI thread after a ring from any thread, without allocating: the
-// transport hands the GUI thread news of every transfer, several for each block of an update,
-// and the toolkit's own queued events allocate for each. Rings that come before the call are
-// answered by one call; a ring during the call brings another.
+// Calls its function on the GUI thread after a ring from any thread: the transport hands the GUI
+// thread news of every transfer, several for each block of an update, and the toolkit's own queued
+// events allocate for each. Where the toolkit's loop can watch a pipe, a ring allocates nothing.
+// Rings that come before the call are answered by one call; a ring during the call brings another.
 //
 // Made and destroyed on the GUI thread, whose event loop delivers the calls; no ring may be under
 // way or follow once destruction has begun. The function may destroy the object.
