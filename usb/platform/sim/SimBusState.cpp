@@ -131,8 +131,10 @@ void CBusState::DetachLocked(Port& port, bool announce)
 
 void CBusState::CompleteLocked(Attachment& attachment, Transfer& transfer, TransferResult result)
 {
-    transfer.inFlight = false;
+    // The result first: GetResult takes it without the lock once the transfer is no longer in
+    // flight.
     transfer.result = result;
+    transfer.inFlight = false;
     std::erase_if(attachment.inFlight,
                   [&transfer](const std::shared_ptr<Transfer>& t) { return t.get() == &transfer; });
     if (transfer.event != nullptr)
