@@ -1,6 +1,6 @@
 #include "bench/BusCalls.h"
 
-#include "bench/AllocationCount.h"
+#include "tests/support/AllocationCount.h"
 
 #include <utility>
 
@@ -9,6 +9,7 @@ namespace Bench {
 namespace {
 
 using namespace Mirlo::USB::Platform;
+using Mirlo::Test::CBusCall;
 
 class CBusCallTransfer final : public ITransfer {
 public:

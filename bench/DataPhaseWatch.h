@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/AllocationCount.h"
+#include "tests/support/AllocationCount.h"
 #include "update/Progress.h"
 #include "update/UpdateDoneSink.h"
 
@@ -9,6 +9,10 @@
 #include <ctime>
 
 namespace Bench {
+
+using Mirlo::Test::AllocationCounts;
+using Mirlo::Test::AllocationsSoFar;
+using Mirlo::Test::ThreadHostAllocationsSoFar;
 
 // The CPU time of a thread's clock, in seconds.
 double ThreadCpuSeconds(clockid_t clock);

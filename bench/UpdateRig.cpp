@@ -24,7 +24,7 @@ CUpdateRig::CUpdateRig(Sim::Config lumaroConfig, Mirlo::USB::ScanTiming scans)
     , lumaro(std::make_shared<Mirlo::USB::Platform::CSimLumaroDevice>(std::move(lumaroConfig)))
 {
     bus.Invoke([this] {
-        MarkBusThread();
+        Mirlo::Test::MarkBusThread();
         pthread_getcpuclockid(pthread_self(), &watch.busClock);
     });
     bus.Plug(lumaro, Mirlo::USB::Ids::kWinUsbInterfaceClass);

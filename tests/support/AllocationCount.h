@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-namespace Bench {
+namespace Mirlo::Test {
 
-// Every operator new of this program is counted (the benchmark executable replaces it) and
-// charged either to the host or to the simulated bus: to the bus when it is made on the bus's own
-// thread or during a call into the bus (CBusCall), so that the bus's bookkeeping does not hide
-// what the host's threads cost.
+// Every operator new of a program that links this is counted (it replaces the allocation
+// functions) and charged either to the host or to the simulated bus: to the bus when it is made on
+// the bus's own thread or during a call into the bus (CBusCall), so that the bus's bookkeeping does
+// not hide what the host's threads cost.
 struct AllocationCounts {
     uint64_t host = 0;
     uint64_t bus = 0;
@@ -31,4 +31,4 @@ public:
     CBusCall& operator=(const CBusCall&) = delete;
 };
 
-}  // namespace Bench
+}  // namespace Mirlo::Test

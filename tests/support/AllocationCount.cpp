@@ -1,4 +1,4 @@
-#include "bench/AllocationCount.h"
+#include "tests/support/AllocationCount.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -42,7 +42,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 
 }  // namespace
 
-namespace Bench {
+namespace Mirlo::Test {
 
 AllocationCounts AllocationsSoFar()
 {
@@ -70,7 +70,7 @@ CBusCall::~CBusCall()
     --t_busCalls;
 }
 
-}  // namespace Bench
+}  // namespace Mirlo::Test
 
 // The replaceable allocation functions; the array and nothrow forms of the standard library
 // come here through these.
