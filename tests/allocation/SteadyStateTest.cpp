@@ -16,6 +16,7 @@
 #include <wx/event.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -30,19 +31,8 @@ using Platform::CEventObject;
 constexpr int kWarmRounds = 16;
 constexpr int kRounds = 200;
 
-// The allocations of all threads over the rounds after the warm ones.
-uint64_t AllocationsOfSteadyRounds(const std::function<void()>& round)
-{
-    for (int i = 0; i < kWarmRounds; ++i)
-        round();
-    const uint64_t before = Mirlo::Test::AllocationsSoFar().host;
-    for (int i = 0; i < kRounds; ++i)
-        round();
-    return Mirlo::Test::AllocationsSoFar().host - before;
-}
-
 // A worker thread that answers each go with a call of its task, as the manager's worker answers
-// each completion with a stream callback.
+// each completion with a stream callback, and counts what it allocates.
 class CWorker {
 public:
     explicit CWorker(std::function<void()> task)
@@ -57,20 +47,42 @@ public:
     }
 
     void Go() { m_go.Set(); }
+    // As of its last task's end.
+    uint64_t Allocations() const { return m_allocations; }
 
 private:
     void Run()
     {
         CEventObject* const events[] = {&m_stop, &m_go};
-        while (Platform::WaitForAny(events).index == 1)
+        while (Platform::WaitForAny(events).index == 1) {
             m_task();
+            m_allocations = Mirlo::Test::ThreadHostAllocationsSoFar();
+        }
     }
 
     std::function<void()> m_task;
     CEventObject m_stop{CEventObject::ResetMode::Manual};
     CEventObject m_go{CEventObject::ResetMode::Auto};
+    std::atomic<uint64_t> m_allocations{0};
     std::thread m_thread;
 };
+
+// The allocations of the GUI thread and of the worker, if any, over the rounds after the warm
+// ones. Other threads (the manager's idle workers, starting up) are no part of the hand-off.
+uint64_t AllocationsOfSteadyRounds(const std::function<void()>& round,
+                                   const CWorker* worker = nullptr)
+{
+    for (int i = 0; i < kWarmRounds; ++i)
+        round();
+    const auto allocations = [worker] {
+        return Mirlo::Test::ThreadHostAllocationsSoFar() +
+               (worker != nullptr ? worker->Allocations() : 0);
+    };
+    const uint64_t before = allocations();
+    for (int i = 0; i < kRounds; ++i)
+        round();
+    return allocations() - before;
+}
 
 TEST(SteadyState, AStreamsTransferNewsReachesThePortWithoutAnAllocation)
 {
@@ -96,11 +108,13 @@ TEST(SteadyState, AStreamsTransferNewsReachesThePortWithoutAnAllocation)
         stream.OnReadData({USBResultCode::Success, 0}, answer.data(), answer.size());
     });
 
-    const uint64_t allocations = AllocationsOfSteadyRounds([&heard, &worker] {
-        const int answered = heard.answers;
-        worker.Go();
-        ASSERT_TRUE(PumpEventsUntil([&heard, answered] { return heard.answers > answered; }));
-    });
+    const uint64_t allocations = AllocationsOfSteadyRounds(
+        [&heard, &worker] {
+            const int answered = heard.answers;
+            worker.Go();
+            ASSERT_TRUE(PumpEventsUntil([&heard, answered] { return heard.answers > answered; }));
+        },
+        &worker);
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(heard.written, heard.answers);
     EXPECT_EQ(heard.answerBytes, heard.answers * static_cast<int>(answer.size()));
@@ -129,11 +143,13 @@ TEST(SteadyState, AReArmMessageReachesTheManagerWithoutAnAllocation)
     Platform::CQueuedMessageWindow window(sink);
     CWorker worker([&window] { EXPECT_EQ(window.Post(0x0401, 3), 0); });
 
-    const uint64_t allocations = AllocationsOfSteadyRounds([&sink, &worker] {
-        const int posted = sink.posted;
-        worker.Go();
-        ASSERT_TRUE(PumpEventsUntil([&sink, posted] { return sink.posted > posted; }));
-    });
+    const uint64_t allocations = AllocationsOfSteadyRounds(
+        [&sink, &worker] {
+            const int posted = sink.posted;
+            worker.Go();
+            ASSERT_TRUE(PumpEventsUntil([&sink, posted] { return sink.posted > posted; }));
+        },
+        &worker);
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(sink.lastMessage, 0x0401u);
     EXPECT_EQ(sink.lastParam, 3u);
