@@ -1,171 +1,111 @@
 // The data phase of a whole update - from "Sending update..." to "Restarting..." - of the carried
 // 4,037,080-byte package, over the whole stack: engine, image-transfer client, USB port, duplex
 // stream, factory, the manager with its worker threads, the simulated bus and a simulated Lumaro
-// that answers at once. Besides the rate it counts heap allocations per data block: on every
-// thread, on the GUI thread, and on the port's send path (from CPortUSB::Send until the bulk
-// write has started).
-#include "bench/AllocationCount.h"
-#include "sim/SimLumaro.h"
-#include "tests/support/EventLoop.h"
-#include "tools/builder/PackageBuilder.h"
-#include "update/Progress.h"
-#include "update/UpdateEngine.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
-#include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimBus.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
+// that answers at once.
+//
+// Its rates: MB/s by the clock; cpu_MB/s by the CPU time of the whole process, the simulated
+// instrument included; host_cpu_MB/s by the CPU time of all but the bus's thread. Beside them the
+// bare loop (Bench::CBareDataLoop) measured in the same run, and the ratio of each rate to it; and
+// the context switches per block of all threads: the hand-offs between the GUI thread, the
+// manager's worker and the bus's thread are most of what a block costs beyond the bare loop.
+// Its heap allocations per data block in the steady state (from the first block's acknowledgement
+// to the last one's): the host's on all its threads, on the GUI thread, on the manager's workers,
+// and apart from them the simulated bus's own; per block over the whole phase, those of the
+// port's send path (from CPortUSB::Send until the bulk write has started); and the host's for the
+// whole phase of one update, its begin and end included.
+#include "bench/BareDataLoop.h"
+#include "bench/UpdateRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <memory>
-#include <vector>
+#include <span>
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Bench::AllocationSpan;
 
-// What the window learns of the data phase: when it starts and ends, how many blocks were
-// acknowledged, and how many allocations the process and the GUI thread made meanwhile.
-class CDataPhaseWatch : public IProgress, public IUpdateDoneSink {
-public:
-    void OnUpdateDone() override {}
-    void ShowMessage(const wxString& text) override
-    {
-        if (text == "Sending update...") {
-            m_start = Clock::now();
-            m_cpuStart = std::clock();
-            m_allocations = Bench::AllocationsSoFar();
-            m_guiAllocations = Bench::ThreadAllocationsSoFar();
-            m_acks = 0;
-            m_inPhase = true;
-        } else if (text == "Restarting...") {
-            seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-            cpuSeconds = static_cast<double>(std::clock() - m_cpuStart) / CLOCKS_PER_SEC;
-            allocations = Bench::AllocationsSoFar() - m_allocations;
-            guiAllocations = Bench::ThreadAllocationsSoFar() - m_guiAllocations;
-            blocks = m_acks - 1;  // the transfer begin is acknowledged like an empty block
-            m_inPhase = false;
-        }
-    }
-    void SetProgress(int) override
-    {
-        if (m_inPhase)
-            ++m_acks;
-    }
-    void SetStatusText(const wxString&) override {}
-    void SetOSText(const wxString&) override {}
-    void EnableUpdate(bool enable) override { updateEnabled = enable; }
-    void SetInstrumentInfo(const wxString&) override {}
-
-    bool updateEnabled = false;
-    double seconds = 0;
-    double cpuSeconds = 0;  // of every thread of the process
-    uint64_t allocations = 0;
-    uint64_t guiAllocations = 0;
-    uint64_t blocks = 0;
-
-private:
-    Clock::time_point m_start;
-    std::clock_t m_cpuStart = 0;
-    uint64_t m_allocations = 0;
-    uint64_t m_guiAllocations = 0;
-    uint64_t m_acks = 0;
-    bool m_inPhase = false;
-};
-
-// The USB port, counting the allocations of its send path.
-class CCountingPort : public Mirlo::Port::CPortUSB {
-public:
-    using CPortUSB::CPortUSB;
-
-    uint32_t Send(Kesta::Port::CProtocolBase* protocol, Kesta::CBitStreamO& stream) override
-    {
-        const uint64_t before = Bench::ThreadAllocationsSoFar();
-        const uint32_t sequence = CPortUSB::Send(protocol, stream);
-        allocations += Bench::ThreadAllocationsSoFar() - before;
-        return sequence;
-    }
-
-    uint64_t allocations = 0;
-};
-
+// A Lumaro that answers at once; its reboots keep it away long enough for a scan to see them.
 Sim::Config InstantLumaro()
 {
     Sim::Config config;
-    config.timing.offBusMs = 50;  // long enough for a scan to see the reboot
+    config.timing.offBusMs = 50;
     return config;
 }
 
-// The window's machinery with an instrument plugged in and its versions read.
-class CUpdateRig {
-public:
-    CUpdateRig()
-    {
-        bus.Plug(lumaro, Mirlo::USB::Ids::kWinUsbInterfaceClass);
-        engine.ValidatePackage(package.data(), static_cast<int>(package.size()));
-        Mirlo::Test::PumpEventsUntil([this] { return watch.updateEnabled; });
-    }
-
-    bool Update()
-    {
-        lumaro->Inspect([](Sim::CSimLumaro& instrument) { instrument.ClearWire(); });
-        if (!engine.StartUpdate(package.data(), static_cast<int>(package.size())))
-            return false;
-        Mirlo::Test::PumpEventsUntil([this] { return !engine.IsBusy(); }, 30s);
-        return engine.GetState() == CUpdateEngine::kIdle;
-    }
-
-    const std::vector<uint8_t> package =
-        PackageBuilder::Build(PackageBuilder::DefaultPlan(166, 2934));
-    Mirlo::USB::Platform::CSimBus bus;
-    wxEvtHandler window;
-    Mirlo::USB::CFactory factory{&window, -1, bus, {2ms, 10ms, 100ms}};
-    CCountingPort port{factory, {{Mirlo::USB::Ids::kLumaroProductId}, 0}, &window, false};
-    CDataPhaseWatch watch;
-    CUpdateEngine engine{watch, port, watch};
-    std::shared_ptr<Mirlo::USB::Platform::CSimLumaroDevice> lumaro =
-        std::make_shared<Mirlo::USB::Platform::CSimLumaroDevice>(InstantLumaro());
-};
+// The bare loop's rate by the CPU time of the calling thread, over enough passes to be steady.
+double BareLoopRate(std::span<const uint8_t> package)
+{
+    constexpr int kPasses = 32;
+    Bench::CBareDataLoop loop;
+    loop.Run(package);  // warm
+    const double start = Bench::ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (int pass = 0; pass < kPasses; ++pass)
+        benchmark::DoNotOptimize(loop.Run(package));
+    const double seconds = Bench::ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    return static_cast<double>(package.size()) * kPasses / seconds / 1e6;
+}
 
 void BM_UpdateDataPhase(benchmark::State& state)
 {
-    CUpdateRig rig;
+    Bench::CUpdateRig rig(InstantLumaro(), {2ms, 10ms, 100ms});
     uint64_t blocks = 0;
-    uint64_t allocations = 0;
-    uint64_t guiAllocations = 0;
+    AllocationSpan phase;
+    AllocationSpan steady;
     uint64_t sendAllocations = 0;
+    double seconds = 0;
     double cpuSeconds = 0;
+    double busCpuSeconds = 0;
+    uint64_t switches = 0;
     for (auto _ : state) {
         const uint64_t sendBefore = rig.port.allocations;
-        if (!rig.Update()) {
+        if (!rig.Update(30s)) {
             state.SkipWithError("the update failed");
             return;
         }
         state.SetIterationTime(rig.watch.seconds);
+        seconds += rig.watch.seconds;
         cpuSeconds += rig.watch.cpuSeconds;
+        busCpuSeconds += rig.watch.busCpuSeconds;
+        switches += rig.watch.switches;
         blocks += rig.watch.blocks;
-        allocations += rig.watch.allocations;
-        guiAllocations += rig.watch.guiAllocations;
+        phase += rig.watch.phase;
+        steady += rig.watch.steady;
         sendAllocations += rig.port.allocations - sendBefore;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.package.size()));
-    const auto perBlock = [blocks](uint64_t count) {
-        return static_cast<double>(count) / static_cast<double>(blocks);
+    const double bytes = static_cast<double>(state.iterations() * rig.package.size());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    const auto perBlock = [](uint64_t count, uint64_t over) {
+        return static_cast<double>(count) / static_cast<double>(over);
     };
-    // The rate that the process's own work allows, whatever else the machine is doing.
-    state.counters["cpu_MB/s"] =
-        static_cast<double>(state.iterations() * rig.package.size()) / cpuSeconds / 1e6;
+    const double bare = BareLoopRate(rig.package);
+    const double wallRate = bytes / seconds / 1e6;
+    // The rates that the process's own work allows, whatever else the machine is doing.
+    const double cpuRate = bytes / cpuSeconds / 1e6;
+    const double hostCpuRate = bytes / (cpuSeconds - busCpuSeconds) / 1e6;
+    state.counters["cpu_MB/s"] = cpuRate;
+    state.counters["host_cpu_MB/s"] = hostCpuRate;
+    state.counters["bare_MB/s"] = bare;
+    state.counters["wall/bare"] = wallRate / bare;
+    state.counters["cpu/bare"] = cpuRate / bare;
+    state.counters["host_cpu/bare"] = hostCpuRate / bare;
+    state.counters["switches/block"] = perBlock(switches, blocks);
     state.counters["blocks"] =
         static_cast<double>(blocks) / static_cast<double>(state.iterations());
-    state.counters["allocs/block"] = perBlock(allocations);
-    state.counters["gui_allocs/block"] = perBlock(guiAllocations);
-    state.counters["send_allocs/block"] = perBlock(sendAllocations);
+    // The steady state's; the phase's begin and end besides, once per update.
+    state.counters["allocs/block"] = perBlock(steady.host, steady.blocks);
+    state.counters["gui_allocs/block"] = perBlock(steady.gui, steady.blocks);
+    state.counters["worker_allocs/block"] = perBlock(steady.host - steady.gui, steady.blocks);
+    state.counters["bus_allocs/block"] = perBlock(steady.bus, steady.blocks);
+    state.counters["send_allocs/block"] = perBlock(sendAllocations, blocks);
+    state.counters["phase_allocs"] = perBlock(phase.host, state.iterations());
 }
-BENCHMARK(BM_UpdateDataPhase)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateDataPhase)
+    ->UseManualTime()
+    ->Iterations(getenv("NOBARE") ? 40 : 8)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

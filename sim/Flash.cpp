@@ -1,6 +1,7 @@
 #include "sim/Flash.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace Sim {
@@ -36,15 +37,34 @@ bool CFlash::EraseSector(uint32_t sector)
     return true;
 }
 
+namespace {
+
+// Eight bytes at a time: a block of an update is tens of kilobytes.
+bool IsErased(std::span<const uint8_t> bytes)
+{
+    constexpr uint64_t kErasedWord = ~uint64_t{0};
+    static_assert(CFlash::kErased == 0xFF);
+    size_t i = 0;
+    for (uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word != kErasedWord)
+            return false;
+    }
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                       [](uint8_t byte) { return byte == CFlash::kErased; });
+}
+
+}  // namespace
+
 CFlash::WriteResult CFlash::Program(uint32_t address, std::span<const uint8_t> data)
 {
     if (data.size() > UINT32_MAX || !Contains(address, static_cast<uint32_t>(data.size())))
         return WriteResult::OutOfRange;
     const auto target = m_bytes.begin() + static_cast<std::ptrdiff_t>(Offset(address));
     const auto end = target + static_cast<std::ptrdiff_t>(data.size());
-    if (!std::all_of(target, end, [](uint8_t byte) { return byte == kErased; }))
+    if (!IsErased(std::span<const uint8_t>(target, end)))
         return WriteResult::NotErased;
-    std::ranges::copy(data, target);
+    std::memcpy(&*target, data.data(), data.size());
     return WriteResult::Written;
 }
 

@@ -5,6 +5,8 @@
 #include "sim/FlashPackage.h"
 #include "usb/ids/DeviceIds.h"
 
+#include <algorithm>
+
 namespace Sim {
 
 namespace {
@@ -58,11 +60,11 @@ void CSimLumaro::Unplug()
         Detach();
 }
 
-void CSimLumaro::ReceiveFrame(std::span<const uint8_t> bytes)
+void CSimLumaro::ReceiveFrame(std::vector<uint8_t> bytes)
 {
     if (!m_onBus || !m_takingData)
         return;
-    m_wire.push_back(DecodeWireFrame(Direction::FromHost, {bytes.begin(), bytes.end()}));
+    m_wire.push_back(DecodeWireFrame(Direction::FromHost, std::move(bytes)));
     const WireFrame& frame = m_wire.back();
     const uint32_t occurrence = m_requestsSeen[{frame.protocolId, frame.msgId}]++;
 
@@ -78,9 +80,12 @@ void CSimLumaro::ReceiveFrame(std::span<const uint8_t> bytes)
     std::optional<FrameDamage> damage;
     if (scenario.damagedReply && IsRequest(scenario.damagedReply->request, frame, occurrence))
         damage = scenario.damagedReply->damage;
-    m_inbox.push_back({frame.bytes, damage});
-    if (!m_handling)
-        HandleNext();
+    // A request that finds the instrument idle is handled from the wire's record, uncopied: the
+    // record's bytes stay where they are while the record is the last one.
+    if (m_handling)
+        m_inbox.push_back({frame.bytes, damage});
+    else
+        Handle(frame.bytes, damage);
 }
 
 bool CSimLumaro::IsRequest(const std::optional<RequestRef>& ref, const WireFrame& frame,
@@ -92,24 +97,30 @@ bool CSimLumaro::IsRequest(const std::optional<RequestRef>& ref, const WireFrame
 
 void CSimLumaro::HandleNext()
 {
-    m_handling = !m_inbox.empty();
-    if (!m_handling)
+    m_handling = false;
+    if (m_inbox.empty())
         return;
     const Request request = std::move(m_inbox.front());
     m_inbox.pop_front();
-    const auto bits = static_cast<uint32_t>(request.bytes.size() * 8);
-    Kesta::CBitStreamI stream(request.bytes.data(), bits);
+    Handle(request.bytes, request.damage);
+}
+
+void CSimLumaro::Handle(std::span<const uint8_t> request, std::optional<FrameDamage> damage)
+{
+    m_handling = true;
+    Kesta::CBitStreamI stream(request.data(), static_cast<uint32_t>(request.size() * 8));
     m_port.OnFrame(stream);  // a frame that fails its checks is dropped, as the firmware does
     CDevicePort::Work work = m_port.TakeWork();
-    After(m_config.timing.replyMs + work.ms,
-          [this, frames = std::move(work.frames), damage = request.damage]() mutable {
-              for (std::vector<uint8_t>& frame : frames) {
-                  if (!m_onBus)
-                      return;  // the host pulled the cable as it took the last one
-                  Transmit(std::move(frame), damage);
-              }
-              HandleNext();
-          });
+    const uint32_t busyMs = m_config.timing.replyMs + work.ms;
+    m_busy += std::chrono::milliseconds(busyMs);
+    After(busyMs, [this, frames = std::move(work.frames), damage]() mutable {
+        for (std::vector<uint8_t>& frame : frames) {
+            if (!m_onBus)
+                return;  // the host pulled the cable as it took the last one
+            Transmit(std::move(frame), damage);
+        }
+        HandleNext();
+    });
 }
 
 void CSimLumaro::Transmit(std::vector<uint8_t> frame, std::optional<FrameDamage> damage)
@@ -150,7 +161,12 @@ void CSimLumaro::Reboot(uint8_t mode)
     // starts the OS.
     const bool toUpdate = mode == Ctrl::kFirmwareUpdate && !m_config.scenario.staysInOs;
     const uint8_t target = toUpdate ? Ctrl::kFirmwareUpdate : Ctrl::kFirmwareOS;
-    After(m_config.timing.leaveBusMs, [this, target] {
+    // From its request on, the reboot keeps the instrument busy until it is back; the request's
+    // own time, counted with the request, runs inside that.
+    const Timing& timing = m_config.timing;
+    m_busy += std::chrono::milliseconds(std::max(timing.leaveBusMs, timing.replyMs) -
+                                        timing.replyMs + timing.offBusMs);
+    After(timing.leaveBusMs, [this, target] {
         Detach();
         ++m_reboots;
         Boot(target);

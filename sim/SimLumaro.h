@@ -11,6 +11,7 @@
 #include "sim/UsbIdentity.h"
 #include "sim/WireFrame.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,7 +48,7 @@ public:
     // The cable comes out: it detaches at once, drops whatever it was doing and stays away.
     void Unplug();
     // One bulk OUT transfer from the host. Ignored while off the bus, and once it takes no data.
-    void ReceiveFrame(std::span<const uint8_t> frame);
+    void ReceiveFrame(std::vector<uint8_t> frame);
 
     bool IsOnBus() const { return m_onBus; }
     bool IsHeldByAnotherApplication() const { return m_config.scenario.heldByAnotherApplication; }
@@ -59,6 +60,10 @@ public:
     // The OS it boots: what it left the factory with, or the last valid image found in flash.
     FirmwareVersion GetInstalledOs() const { return m_os; }
     uint32_t GetRebootCount() const { return m_reboots; }
+    // The time it has spent on its own since it was made, by its timing: on each request until
+    // the answer left (erasing and writing included), and on each reboot until it was back on
+    // the bus.
+    std::chrono::milliseconds GetBusyTime() const { return m_busy; }
     const CFlash& GetFlash() const { return m_flash; }
     const DisplayModel& GetDisplay() const { return m_display; }
     // Every frame received while on the bus and every frame sent, in order.
@@ -85,6 +90,9 @@ private:
     void Detach();
     void Boot(uint8_t mode);
     void HandleNext();
+    // Handles the request now; its answer leaves, and the next request is taken up, once its time
+    // has passed.
+    void Handle(std::span<const uint8_t> request, std::optional<FrameDamage> damage);
     void Transmit(std::vector<uint8_t> frame, std::optional<FrameDamage> damage);
     bool IsRequest(const std::optional<RequestRef>& ref, const WireFrame& frame,
                    uint32_t occurrence) const;
@@ -103,6 +111,7 @@ private:
     FirmwareVersion m_os;
     std::string m_serialNumber;
     uint32_t m_reboots = 0;
+    std::chrono::milliseconds m_busy{0};
     bool m_pluggedIn = false;
     bool m_onBus = false;
     bool m_takingData = true;  // false: hangs until it comes onto the bus again

@@ -373,6 +373,7 @@ void CITProtocol::OnAckReset(const CAckReset&)
 
 void CITProtocol::Dispatch(Kesta::CBitStreamI& stream, const Kesta::Port::MsgHeader& header)
 {
+    const CReplyScope reply(*this);
     m_dispatching = true;
     CITBase::Dispatch(stream, header);
     m_dispatching = false;

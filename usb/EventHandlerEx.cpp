@@ -52,4 +52,23 @@ void CEventHandlerEx::Send(wxEvent& event)
     HeadOrSelf()->AddPendingEvent(event);
 }
 
+void CEventHandlerEx::SendOwned(std::unique_ptr<wxEvent> event)
+{
+    event->SetId(m_id);
+    std::lock_guard lock(m_headLock);
+    HeadOrSelf()->QueueEvent(event.release());
+}
+
+void CEventHandlerEx::Deliver(wxEvent& event)
+{
+    event.SetId(m_id);
+    wxEvtHandler* head = nullptr;
+    {
+        // Not held while the event is handled: a handler may change the chain.
+        std::lock_guard lock(m_headLock);
+        head = HeadOrSelf();
+    }
+    head->ProcessEvent(event);
+}
+
 }  // namespace Mirlo

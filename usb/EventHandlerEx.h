@@ -2,6 +2,7 @@
 
 #include <wx/event.h>
 
+#include <memory>
 #include <mutex>
 
 namespace Mirlo {
@@ -25,6 +26,13 @@ public:
     // Any thread: stamps the event with this handler's id and queues a copy on the head of the
     // chain (this handler itself when there is neither a target nor a listener).
     void Send(wxEvent& event);
+
+protected:
+    // Any thread: as Send, for an event made to be queued, which is queued itself.
+    void SendOwned(std::unique_ptr<wxEvent> event);
+    // GUI thread: stamps the event with this handler's id and offers it to the head of the chain
+    // now, as a queued copy is offered: for a handler that keeps a queue of its own.
+    void Deliver(wxEvent& event);
 
 private:
     wxEvtHandler* HeadOrSelf() { return m_head != nullptr ? m_head : this; }

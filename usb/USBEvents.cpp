@@ -39,6 +39,12 @@ void CIOEvent::SetData(const uint8_t* bytes, uint64_t count)
     m_size = count;
 }
 
+void CIOEvent::TakeData(std::unique_ptr<uint8_t[]> buffer, uint64_t count)
+{
+    m_data = std::move(buffer);
+    m_size = count;
+}
+
 wxDEFINE_EVENT(EVT_USB_DEVICE_ARRIVED, CEvent);
 wxDEFINE_EVENT(EVT_USB_DEVICE_REMOVED, CEvent);
 wxDEFINE_EVENT(EVT_USB_DEVICE_BUSY, CEvent);

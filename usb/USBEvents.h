@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Mirlo::USB {
 
@@ -75,6 +76,11 @@ public:
     // Replaces the data with a copy of count bytes; with no bytes (null or 0) the event keeps no
     // data but still reports count as its size.
     void SetData(const uint8_t* bytes, uint64_t count);
+    // Replaces the data with the first count bytes of the buffer, which the event takes over
+    // rather than copies; ReleaseData hands it back. For a sender that reuses its buffers.
+    void TakeData(std::unique_ptr<uint8_t[]> buffer, uint64_t count);
+    // The event keeps its size, and no data.
+    std::unique_ptr<uint8_t[]> ReleaseData() { return std::move(m_data); }
     void SetTag(uint64_t tag) { m_tag = tag; }
     void SetSequence(int32_t sequence) { m_sequence = sequence; }
 

@@ -1,10 +1,19 @@
 #include "app/demo/DemoApp.h"
 
 #include "app/demo/UnattendedRun.h"
+#include "app/demo/UpdateTimes.h"
+#include "sim/SimLumaro.h"
+#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <fstream>
 #include <iostream>
 #include <iterator>
+
+namespace {
+
+constexpr char kUpdateCompleted[] = "Update completed successfully.";
+
+}  // namespace
 
 CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options)) {}
 
@@ -77,8 +86,27 @@ void CDemoApp::OnStatusText(const wxString& text)
     line.Replace("\r\n", " ");
     line.Replace("\n", " ");
     std::cout << line.utf8_string() << std::endl;
+    if (text == kUpdateCompleted && m_pressedAt) {
+        const UpdateTimes times{std::chrono::steady_clock::now() - *m_pressedAt,
+                                LumaroBusyTime() - m_busyAtPress, FixedWaitsOfUpdate()};
+        std::cerr << "demo: " << Describe(times) << std::endl;
+        m_pressedAt.reset();
+    }
     if (m_run)
         m_run->OnStatusText(text);
+}
+
+void CDemoApp::OnUpdatePressed()
+{
+    m_pressedAt = std::chrono::steady_clock::now();
+    m_busyAtPress = LumaroBusyTime();
+}
+
+std::chrono::milliseconds CDemoApp::LumaroBusyTime()
+{
+    std::chrono::milliseconds busy{0};
+    m_bench->GetLumaro().Inspect([&](Sim::CSimLumaro& lumaro) { busy = lumaro.GetBusyTime(); });
+    return busy;
 }
 
 void CDemoApp::OnProgress(int value)

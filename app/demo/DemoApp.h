@@ -8,6 +8,7 @@
 
 #include "app/Resources.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,8 +19,8 @@ class CUnattendedRun;
 
 // The updater's application on the demo's bench: the same start-up and window, on a simulated bus
 // with one simulated Lumaro plugged in, on a simulated computer that has the carried USB driver. It
-// prints every text of the window's status line and, unattended, lets a CUnattendedRun play the
-// user.
+// prints every text of the window's status line, and after a successful update how long it took
+// and whose time that was (UpdateTimes); unattended, it lets a CUnattendedRun play the user.
 class CDemoApp : public CImageTransferApp, private IFrameWatcher {
 public:
     // The options name a known scenario.
@@ -45,6 +46,8 @@ private:
     bool UsePackageFile(const std::string& path);
     void OnStatusText(const wxString& text) override;
     void OnProgress(int value) override;
+    void OnUpdatePressed() override;
+    std::chrono::milliseconds LumaroBusyTime();
 
     const DemoOptions m_options;
     std::unique_ptr<CDemoBench> m_bench;
@@ -52,4 +55,7 @@ private:
     std::unique_ptr<CUnattendedRun> m_run;
     std::vector<uint8_t> m_package;
     std::optional<Mirlo::Resources::CRegistration> m_packageRegistration;
+    // When Update was last pressed, and how busy the Lumaro had been until then.
+    std::optional<std::chrono::steady_clock::time_point> m_pressedAt;
+    std::chrono::milliseconds m_busyAtPress{0};
 };

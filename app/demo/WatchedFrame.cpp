@@ -11,6 +11,14 @@ CWatchedFrame::CWatchedFrame(const wxString& title, const FrameServices& service
 {
     // While the window was being built, its calls reached the window's own operations only.
     m_watcher.OnStatusText(GetStatusText());
+    // Bound handlers come before the window's own table.
+    Bind(wxEVT_BUTTON, &CWatchedFrame::OnButton, this, XRCID("ID_UPDATE_BUTTON"));
+}
+
+void CWatchedFrame::OnButton(wxCommandEvent& event)
+{
+    m_watcher.OnUpdatePressed();
+    event.Skip();
 }
 
 void CWatchedFrame::SetProgress(int value)

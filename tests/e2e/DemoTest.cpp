@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,8 @@ struct DemoRun {
     // Standard output: the status line's texts, and apart from them the driver check's diagnostics.
     std::vector<std::string> lines;
     std::vector<std::string> driverCheck;
+    // Standard error: what the demo tells besides the window's texts.
+    std::vector<std::string> narration;
 };
 
 DemoRun RunDemo(const std::string& arguments)
@@ -55,6 +58,8 @@ DemoRun RunDemo(const std::string& arguments)
         const std::string line = text.utf8_string();
         (line.starts_with("Installed version of ") ? run.driverCheck : run.lines).push_back(line);
     }
+    for (const wxString& text : errors)
+        run.narration.push_back(text.utf8_string());
     std::filesystem::remove_all(temporary);
     return run;
 }
@@ -83,6 +88,27 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
                                         "Freeing space for update...", "Sending update...",
                                         "Restarting...", "Waiting for reboot to complete...",
                                         "Update completed successfully."}));
+    // How long the update took and whose time that was: at this timing the Lumaro spends 600 ms
+    // off the bus in each of its two reboots, and the road waits 2 x 250 ms for device scans and
+    // 50 ms after erasing.
+    const auto timing = std::ranges::find_if(run.narration, [](const std::string& line) {
+        return line.starts_with("demo: the update took ");
+    });
+    ASSERT_NE(timing, run.narration.end());
+    double total = 0, instrument = 0, fixedWaits = 0, host = 0;
+    ASSERT_EQ(std::sscanf(timing->c_str(),
+                          "demo: the update took %lf s: the simulated Lumaro was busy for %lf s "
+                          "(answers, erases, writes, reboots), the update's fixed waits took %lf "
+                          "s (a device scan after each return of the Lumaro, the settling after "
+                          "erasing), the computer's own share was %lf s",
+                          &total, &instrument, &fixedWaits, &host),
+              4)
+        << *timing;
+    EXPECT_GE(instrument, 1.2);
+    EXPECT_DOUBLE_EQ(fixedWaits, 0.55);
+    EXPECT_NEAR(total, instrument + fixedWaits + host, 0.011);
+    EXPECT_GE(host, 0.0);
+
     // The simulated computer has the carried driver: checked once, nothing offered.
     EXPECT_EQ(
         run.driverCheck,

@@ -273,6 +273,8 @@ TEST_F(SimTimingTest, RealisticKnobsUpdateTheCarriedPackageInAboutFifteenSeconds
     EXPECT_EQ(next, steps.size());
     EXPECT_EQ(instrument.GetInstalledOs(), (Sim::FirmwareVersion{166, 2934}));
     EXPECT_EQ(instrument.GetRebootCount(), 2u);
+    // A host that never keeps the instrument waiting: the whole update is the instrument's time.
+    EXPECT_EQ(instrument.GetBusyTime(), std::chrono::milliseconds(clock.Now()));
     const double seconds = static_cast<double>(clock.Now()) / 1000;
     EXPECT_GT(seconds, 13.0);
     EXPECT_LT(seconds, 17.0);

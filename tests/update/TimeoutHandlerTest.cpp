@@ -12,6 +12,15 @@ using namespace std::chrono_literals;
 class CCountingTimeout : public Mirlo::Port::CTimeoutHandler {
 public:
     void OnTimeout() override { ++fired; }
+
+    // As a client handles a reply: whatever it does, inside a reply scope.
+    template <typename Handling>
+    void HandleReply(Handling handling)
+    {
+        const CReplyScope reply(*this);
+        handling();
+    }
+
     int fired = 0;
 };
 
@@ -78,6 +87,49 @@ TEST(TimeoutHandler, FireTimerFiresOnlyARunningTimer)
     EXPECT_TRUE(Mirlo::Test::FireTimer(timeout));
     EXPECT_EQ(timeout.fired, 1);
     EXPECT_FALSE(timeout.IsRunning());
+}
+
+// A reply that leads to the next request restarts the time-out without restarting the toolkit's
+// timer: the interval still counts from the second request, and firing still works at once.
+TEST(TimeoutHandler, ReplyRestartMovesTheDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    CCountingTimeout timeout;
+    ASSERT_TRUE(timeout.StartTimeout(100));
+    Mirlo::Test::PumpEventsUntil([] { return false; }, 60ms);
+
+    const auto restarted = Clock::now();
+    timeout.HandleReply([&] {
+        timeout.StopTimeout();
+        EXPECT_TRUE(timeout.StartTimeout(100));
+    });
+    EXPECT_TRUE(timeout.IsRunning());
+    EXPECT_EQ(timeout.GetInterval(), 100);
+
+    ASSERT_TRUE(Mirlo::Test::PumpEventsUntil([&] { return timeout.fired > 0; }));
+    EXPECT_GE(Clock::now() - restarted, 100ms);
+    EXPECT_FALSE(timeout.IsRunning());
+    Mirlo::Test::PumpEventsUntil([] { return false; }, 60ms);
+    EXPECT_EQ(timeout.fired, 1);
+
+    timeout.StartTimeout(Mirlo::Port::CTimeoutHandler::kReplyTimeoutMs);
+    timeout.HandleReply([&] {
+        timeout.StopTimeout();
+        timeout.StartTimeout(Mirlo::Port::CTimeoutHandler::kReplyTimeoutMs);
+    });
+    EXPECT_TRUE(Mirlo::Test::FireTimer(timeout));
+    EXPECT_EQ(timeout.fired, 2);
+}
+
+// A reply that leads to no request leaves its time-out stopped once it has been handled.
+TEST(TimeoutHandler, ReplyWithoutRequestStopsTheTimer)
+{
+    CCountingTimeout timeout;
+    ASSERT_TRUE(timeout.StartTimeout(30));
+    timeout.HandleReply([&] { timeout.StopTimeout(); });
+    EXPECT_FALSE(timeout.IsRunning());
+    Mirlo::Test::PumpEventsUntil([] { return false; }, 60ms);
+    EXPECT_EQ(timeout.fired, 0);
 }
 
 }  // namespace

@@ -187,13 +187,14 @@ TEST_F(DriverPathTest, AFailedReadIsTriedAgainOnlyInsideTheFirstReadWindow)
                     CSimDriverInstrument::kBulkIn);
     manager->OpenPort(slot, stream, true);
     PumpFor(20ms);
-    manager->WriteSync(slot, query.Data(), query.Size());
-    ASSERT_TRUE(PumpUntilStream([](auto& s) { return s.frames.size() == 1; }));
 
-    // After it: reading ends without a word; the answer is never read.
+    // After it: the read that follows the answer fails, and reading ends without a word; the
+    // next answer is never read. The fault is the next read's: injected while the read that
+    // brings the answer is in flight, it does not depend on when the GUI thread starts the next.
     bus.InjectFault(port, SimFault::CompleteTransfer, SimErrors::kIoError, 1,
                     CSimDriverInstrument::kBulkIn);
-    manager->WriteSync(slot, query.Data(), query.Size());  // its answer fails the pending read
+    manager->WriteSync(slot, query.Data(), query.Size());
+    ASSERT_TRUE(PumpUntilStream([](auto& s) { return s.frames.size() == 1; }));
     PumpFor(50ms);
     manager->WriteSync(slot, query.Data(), query.Size());
     PumpFor(50ms);

@@ -1,19 +1,38 @@
 #include "usb/platform/QueuedMessageWindow.h"
 
-#include <wx/event.h>
+#include "usb/platform/GuiThreadQueue.h"
 
 namespace Mirlo::USB::Platform {
 
-// The toolkit's handler whose queued calls run on the GUI thread; its destruction drops the calls
-// still queued for it.
-class CQueuedMessageWindow::CQueue : public wxEvtHandler {
-public:
-    explicit CQueue(IMessageSink& sink) : m_sink(sink) {}
+// A posted message or a broadcast, as it waits for the GUI thread.
+struct CQueuedMessageWindow::Message {
+    bool posted = false;
+    uint32_t message = 0;
+    uintptr_t param = 0;
+    Broadcast broadcast = Broadcast::DeviceChange;
+};
 
-    IMessageSink& Sink() { return m_sink; }
+class CQueuedMessageWindow::CQueue : public CGuiThreadQueue<Message> {
+public:
+    explicit CQueue(IMessageSink& sink)
+        : CGuiThreadQueue<Message>(
+              [&target = sink](const Message& queued) { Deliver(target, queued); })
+    {
+    }
 
 private:
-    IMessageSink& m_sink;
+    static void Deliver(IMessageSink& sink, const Message& queued)
+    {
+        if (queued.posted) {
+            sink.OnPostedMessage(queued.message, queued.param);
+            return;
+        }
+        switch (queued.broadcast) {
+        case Broadcast::DeviceChange: sink.OnDeviceChange(); break;
+        case Broadcast::Suspend: sink.OnSuspend(); break;
+        case Broadcast::Resume: sink.OnResume(); break;
+        }
+    }
 };
 
 CQueuedMessageWindow::CQueuedMessageWindow(IMessageSink& sink)
@@ -25,20 +44,12 @@ CQueuedMessageWindow::~CQueuedMessageWindow() = default;
 
 int32_t CQueuedMessageWindow::Post(uint32_t message, uintptr_t param)
 {
-    m_queue->CallAfter(
-        [&sink = m_queue->Sink(), message, param] { sink.OnPostedMessage(message, param); });
-    return 0;
+    return m_queue->Queue([&](Message& queued) { queued = {true, message, param}; });
 }
 
 void CQueuedMessageWindow::Deliver(Broadcast broadcast)
 {
-    m_queue->CallAfter([&sink = m_queue->Sink(), broadcast] {
-        switch (broadcast) {
-        case Broadcast::DeviceChange: sink.OnDeviceChange(); break;
-        case Broadcast::Suspend: sink.OnSuspend(); break;
-        case Broadcast::Resume: sink.OnResume(); break;
-        }
-    });
+    m_queue->Queue([&](Message& queued) { queued = {false, 0, 0, broadcast}; });
 }
 
 }  // namespace Mirlo::USB::Platform

@@ -14,10 +14,11 @@ enum class Broadcast {
 };
 
 // The message window of back-ends whose system has no such window: posted messages and
-// broadcasts are queued on the toolkit's event loop and reach the sink on the GUI thread, in the
-// order in which they were queued. Post and Deliver may come from any thread, but none may be under
-// way or follow once the destruction has begun: the back-end stops its broadcasts to the window,
-// and the manager its posting threads, first.
+// broadcasts reach the sink on the GUI thread, in the order in which they were queued, without an
+// allocation for each (a slot's next read is posted after every transfer that brought data). Post
+// and Deliver may come from any thread, but none may be under way or follow once the destruction
+// has begun: the back-end stops its broadcasts to the window, and the manager its posting threads,
+// first.
 class CQueuedMessageWindow : public IMessageWindow {
 public:
     // GUI thread, as is the destruction.
@@ -29,6 +30,7 @@ public:
     void Deliver(Broadcast broadcast);
 
 private:
+    struct Message;
     class CQueue;
     std::unique_ptr<CQueue> m_queue;
 };

@@ -97,9 +97,14 @@ bool CBusState::RunOnBus(const std::function<void()>& fn)
 
 void CBusState::PostLocked(std::chrono::milliseconds delay, std::function<void()> task)
 {
+    QueueLocked(delay, std::move(task));
+    WakeBus();
+}
+
+void CBusState::QueueLocked(std::chrono::milliseconds delay, std::function<void()> task)
+{
     // Kept even once the bus has stopped: what a task holds must not go under the lock.
     m_tasks.emplace(Clock::now() + delay, std::move(task));
-    changed.notify_all();
 }
 
 void CBusState::AttachLocked(Port& port)
@@ -126,8 +131,10 @@ void CBusState::DetachLocked(Port& port, bool announce)
 
 void CBusState::CompleteLocked(Attachment& attachment, Transfer& transfer, TransferResult result)
 {
-    transfer.inFlight = false;
+    // The result first: GetResult takes it without the lock once the transfer is no longer in
+    // flight.
     transfer.result = result;
+    transfer.inFlight = false;
     std::erase_if(attachment.inFlight,
                   [&transfer](const std::shared_ptr<Transfer>& t) { return t.get() == &transfer; });
     if (transfer.event != nullptr)

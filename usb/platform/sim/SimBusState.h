@@ -4,6 +4,7 @@
 #include "usb/platform/QueuedMessageWindow.h"
 #include "usb/platform/sim/SimFault.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -37,12 +39,17 @@ struct Transfer {
 
     CEventObject* event = nullptr;
     Notify notify;  // called with the bus's lock held
-    bool inFlight = false;
+    // Written under the bus's lock; read without it by GetResult once the transfer has completed.
+    std::atomic<bool> inFlight{false};
     uint64_t generation = 0;  // tells a queued delivery whether it is still this transfer's
     uint8_t pipe = 0;
     std::span<uint8_t> in;         // a read's buffer
     std::span<const uint8_t> out;  // a write's data
     TransferResult result;
+    // When the pipe's time limit ends the transfer in flight; none without a limit.
+    std::optional<std::chrono::steady_clock::time_point> timeLimit;
+    // A task that ends transfers at their time limit is queued for this record.
+    bool timeLimitWatched = false;
 };
 
 // What a device sent on one IN pipe and the host has not read yet.
@@ -108,6 +115,10 @@ public:
 
     // --- with the lock held ---
     void PostLocked(std::chrono::milliseconds delay, std::function<void()> task);
+    // As PostLocked, but the bus thread is not woken: the caller calls WakeBus once it has let go
+    // of the lock, so that the bus thread does not wake only to wait for it.
+    void QueueLocked(std::chrono::milliseconds delay, std::function<void()> task);
+    void WakeBus() { changed.notify_all(); }
     void AttachLocked(Port& port);
     void DetachLocked(Port& port, bool announce = true);
     void CompleteLocked(Attachment& attachment, Transfer& transfer, TransferResult result);

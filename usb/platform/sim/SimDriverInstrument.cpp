@@ -97,7 +97,7 @@ std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnControl(const SetupP
 
 void CSimDriverInstrument::OnBulkOut(uint8_t, std::vector<uint8_t> transfer)
 {
-    Instrument().ReceiveFrame(transfer);
+    Instrument().ReceiveFrame(std::move(transfer));
 }
 
 std::optional<std::vector<uint8_t>> CSimDriverInstrument::OnIoControl(uint32_t code,

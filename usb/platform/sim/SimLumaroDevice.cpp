@@ -33,7 +33,7 @@ std::optional<std::vector<uint8_t>> CSimLumaroDevice::OnControl(const SetupPacke
 
 void CSimLumaroDevice::OnBulkOut(uint8_t, std::vector<uint8_t> transfer)
 {
-    Instrument().ReceiveFrame(transfer);
+    Instrument().ReceiveFrame(std::move(transfer));
 }
 
 }  // namespace Mirlo::USB::Platform

@@ -61,9 +61,42 @@ int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
     m_state->result = {};
     ++m_state->generation;
     attachment.inFlight.push_back(m_state);
+    m_state->timeLimit.reset();
     if (const auto limit = attachment.timeLimits.find(pipeId); limit != attachment.timeLimits.end())
-        PostFailureLocked(limit->second, TimedOutError());
+        WatchTimeLimitLocked(limit->second);
     return 0;
+}
+
+void CSimTransfer::WatchTimeLimitLocked(std::chrono::milliseconds limit)
+{
+    m_state->timeLimit = CBusState::Clock::now() + limit;
+    if (m_state->timeLimitWatched)
+        return;
+    m_state->timeLimitWatched = true;
+    // Runs at the limit of the transfer that started it; a later transfer's limit is later.
+    struct Watch {
+        CBusState* bus;
+        std::shared_ptr<Attachment> attachment;
+        std::shared_ptr<Transfer> state;
+
+        void operator()() const
+        {
+            const std::lock_guard guard(bus->lock);
+            if (!state->inFlight || !state->timeLimit) {
+                state->timeLimitWatched = false;
+                return;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*state->timeLimit -
+                                                                           CBusState::Clock::now());
+            if (left > 0ms) {
+                bus->PostLocked(left, *this);
+                return;
+            }
+            state->timeLimitWatched = false;
+            bus->CompleteLocked(*attachment, *state, {0, TimedOutError()});
+        }
+    };
+    m_bus->PostLocked(limit, Watch{m_bus.get(), m_session->attachment, m_state});
 }
 
 bool CSimTransfer::QueueFailureLocked(uint8_t pipeId)
@@ -94,25 +127,32 @@ int32_t CSimTransfer::Read(uint8_t pipeId, std::span<uint8_t> buffer)
     m_state->in = buffer;
     if (QueueFailureLocked(pipeId))
         return 0;
-    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, pipeId] {
-        const std::lock_guard serve(bus->lock);
-        if (attachment->present)
-            bus->ServeInLocked(*attachment, pipeId);
-    });
+    // What the device has sent already completes the read at once, as a system completes a read
+    // from the data it holds; otherwise the device's next frame does.
+    m_bus->ServeInLocked(*m_session->attachment, pipeId);
     return 0;
 }
 
 int32_t CSimTransfer::Write(uint8_t pipeId, std::span<const uint8_t> data)
 {
-    const std::lock_guard guard(m_bus->lock);
-    if (const int32_t error = StartLocked(pipeId, false))
-        return error;
-    m_state->out = data;
-    if (QueueFailureLocked(pipeId))
-        return 0;
-    m_bus->PostLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, state = m_state,
-                            generation = m_state->generation, device = m_session->port->device,
-                            pipeId] {
+    {
+        const std::lock_guard guard(m_bus->lock);
+        if (const int32_t error = StartLocked(pipeId, false))
+            return error;
+        m_state->out = data;
+        if (QueueFailureLocked(pipeId))
+            return 0;
+        QueueDeliveryLocked(pipeId);
+    }
+    m_bus->WakeBus();
+    return 0;
+}
+
+void CSimTransfer::QueueDeliveryLocked(uint8_t pipeId)
+{
+    m_bus->QueueLocked(0ms, [bus = m_bus.get(), attachment = m_session->attachment, state = m_state,
+                             generation = m_state->generation, device = m_session->port->device,
+                             pipeId] {
         std::vector<uint8_t> frame;
         {
             const std::lock_guard deliver(bus->lock);
@@ -137,11 +177,14 @@ int32_t CSimTransfer::Write(uint8_t pipeId, std::span<const uint8_t> data)
         if (device)
             device->OnBulkOut(pipeId, std::move(frame));
     });
-    return 0;
 }
 
 TransferResult CSimTransfer::GetResult()
 {
+    // Asked as a rule once the completion has been signalled: the result is there, and the bus
+    // thread, which may still hold the lock after completing it, need not be waited for.
+    if (!m_state->inFlight)
+        return m_state->result;
     std::unique_lock guard(m_bus->lock);
     m_bus->changed.wait(guard, [this] { return !m_state->inFlight; });
     return m_state->result;

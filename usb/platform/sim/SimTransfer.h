@@ -32,8 +32,14 @@ private:
     int32_t StartLocked(uint8_t pipeId, bool in);
     // Whether an injected failure, now queued, is the started transfer's whole future.
     bool QueueFailureLocked(uint8_t pipeId);
+    // The started write's data reaches the device on the bus thread.
+    void QueueDeliveryLocked(uint8_t pipeId);
     // Fails the started transfer with the error after the delay, unless it has completed by then.
     void PostFailureLocked(std::chrono::milliseconds delay, int32_t error);
+    // Ends the started transfer at its time limit unless it has completed by then. One task
+    // watches the record's transfers one after another, so that a pipe with a limit does not add a
+    // task for every transfer.
+    void WatchTimeLimitLocked(std::chrono::milliseconds limit);
 
     std::shared_ptr<CBusState> m_bus;
     std::shared_ptr<Session> m_session;

@@ -1,4 +1,4 @@
-#include "bench/AllocationCount.h"
+#include "tests/support/AllocationCount.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,13 +6,25 @@
 
 namespace {
 
-std::atomic<uint64_t> g_allocations{0};
-thread_local uint64_t t_allocations = 0;
+std::atomic<uint64_t> g_hostAllocations{0};
+std::atomic<uint64_t> g_busAllocations{0};
+thread_local uint64_t t_hostAllocations = 0;
+thread_local bool t_busThread = false;
+thread_local int t_busCalls = 0;
+
+void Count()
+{
+    if (t_busThread || t_busCalls > 0) {
+        g_busAllocations.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    g_hostAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_hostAllocations;
+}
 
 void* Allocate(std::size_t size)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    ++t_allocations;
+    Count();
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
     throw std::bad_alloc();
@@ -20,8 +32,7 @@ void* Allocate(std::size_t size)
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    ++t_allocations;
+    Count();
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
     if (void* memory = std::aligned_alloc(align, rounded == 0 ? align : rounded))
@@ -31,19 +42,35 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 
 }  // namespace
 
-namespace Bench {
+namespace Mirlo::Test {
 
-uint64_t AllocationsSoFar()
+AllocationCounts AllocationsSoFar()
 {
-    return g_allocations.load(std::memory_order_relaxed);
+    return {g_hostAllocations.load(std::memory_order_relaxed),
+            g_busAllocations.load(std::memory_order_relaxed)};
 }
 
-uint64_t ThreadAllocationsSoFar()
+uint64_t ThreadHostAllocationsSoFar()
 {
-    return t_allocations;
+    return t_hostAllocations;
 }
 
-}  // namespace Bench
+void MarkBusThread()
+{
+    t_busThread = true;
+}
+
+CBusCall::CBusCall()
+{
+    ++t_busCalls;
+}
+
+CBusCall::~CBusCall()
+{
+    --t_busCalls;
+}
+
+}  // namespace Mirlo::Test
 
 // The replaceable allocation functions; the array and nothrow forms of the standard library
 // come here through these.
