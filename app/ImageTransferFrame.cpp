@@ -182,6 +182,7 @@ void CImageTransferFrame::CreateEngine()
         return;
     }
     m_engine = std::make_unique<CUpdateEngine>(*this, *m_port, m_services.updateDone);
+    m_engine->SetJournal(this);
     if (!mapped) {
         SetStatusText("ERROR: Unable to find OS resource.");
         SetStatusText(kNoPackage);
@@ -285,6 +286,11 @@ void CImageTransferFrame::SetInstrumentInfo(const wxString& text)
     // An empty description only says that the instrument has gone, which the port reports.
     if (!text.empty())
         Record("instrument", text);
+}
+
+void CImageTransferFrame::Note(const wxString& text)
+{
+    Record("instrument refused", text);
 }
 
 void CImageTransferFrame::OnUpdateDone()

@@ -3,6 +3,7 @@
 #include "app/FrameServices.h"
 #include "app/SessionLog.h"
 #include "update/Progress.h"
+#include "update/UpdateJournal.h"
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -46,7 +47,7 @@ class CFactory;
 // It keeps the run's session log: the OS version it carries, every text of its status line, the
 // instrument's description as the engine reads it, the port's news of the instrument (connected,
 // disconnected, failed transfers) and the outcome of every update that the user starts.
-class CImageTransferFrame : public wxDialog, public IProgress {
+class CImageTransferFrame : public wxDialog, public IProgress, public IUpdateJournal {
 public:
     // The carried package among the executable's resources.
     static constexpr int kPackageResourceId = 101;
@@ -63,6 +64,8 @@ public:
     // After "Done", disabling turns the button into a disabled "Send".
     void EnableUpdate(bool enable) override;
     void SetInstrumentInfo(const wxString& text) override;
+    // Kept in the session log only.
+    void Note(const wxString& text) override;
 
     // The update was verified: the button reads "Done" and now closes the window.
     void OnUpdateDone();

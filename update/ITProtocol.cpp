@@ -238,6 +238,7 @@ void CITProtocol::OnAckErase(const CAckErase& reply)
     if (!Awaited(kAwaitingErase, "CAckErase message"))
         return;
     if (reply.result != 0) {
+        NoteRefusal("CAckErase", reply.result, wxString::Format("sector %u", m_sectorsErased));
         m_progress.SetStatusText(wxString::Format("Erase sector %u failed", m_sectorsErased));
         Fail();
         return;
@@ -287,6 +288,7 @@ void CITProtocol::OnAckXfrBegin(const CAckXfrBegin& reply)
     if (!Awaited(kAwaitingXfrBegin, "CAckXfrBegin message"))
         return;
     if (reply.result != 0) {
+        NoteRefusal("CAckXfrBegin", reply.result);
         m_progress.ShowMessage("ERROR: Unable to initiate data transfer.");
         Fail();
         return;
@@ -306,6 +308,9 @@ void CITProtocol::OnAckXfrData(const CAckXfrData& reply)
 void CITProtocol::AcknowledgeBlock(uint16_t result)
 {
     if (result != 0) {
+        // Blocks are counted from 0, as sectors are; only the last one may be short.
+        NoteRefusal("CAckXfrData", result,
+                    wxString::Format("data block %u", (m_offset - 1) / m_blockSize));
         m_progress.ShowMessage("ERROR: Data transfer failed.");
         Fail();
         return;
@@ -345,6 +350,7 @@ void CITProtocol::OnAckXfrEnd(const CAckXfrEnd& reply)
     if (!Awaited(kAwaitingXfrEnd, "CAckXfrEnd message"))
         return;
     if (reply.result != 0) {
+        NoteRefusal("CAckXfrEnd", reply.result);
         m_progress.ShowMessage("ERROR: Unable to complete data transfer.");
         Fail();
         return;
@@ -432,6 +438,16 @@ void CITProtocol::Request(CMsgBase& message, State awaiting)
     m_state = awaiting;
     StartTimeout(kReplyTimeoutMs);
     Mirlo::Port::Transmit(message, m_txBuffer, m_txSize);
+}
+
+void CITProtocol::NoteRefusal(const char* answer, uint16_t result, const wxString& detail)
+{
+    if (m_journal == nullptr)
+        return;
+    wxString text = wxString::Format("%s result %u", answer, static_cast<unsigned>(result));
+    if (!detail.empty())
+        text += " for " + detail;
+    m_journal->Note(text);
 }
 
 void CITProtocol::Fail()

@@ -6,6 +6,7 @@
 #include "update/TimeoutHandler.h"
 #include "update/UIFinish.h"
 #include "update/UIProtocol.h"
+#include "update/UpdateJournal.h"
 
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,8 @@ public:
     // Starts the transfer of size bytes at data, which must outlive the client. Returns false,
     // having failed the transfer with a message, when the transmit buffer cannot carry any data.
     bool StartImage(const uint8_t* data, uint32_t size);
+    // Where the instrument's result codes of refused requests are noted; none: not noted.
+    void SetJournal(IUpdateJournal* journal) { m_journal = journal; }
 
     State GetState() const { return m_state; }
     uint32_t GetBlockSize() const { return m_blockSize; }
@@ -140,11 +143,15 @@ private:
     void Request(Kesta::Port::CMsgBase& message, State awaiting);
     bool Awaited(State awaiting, const char* answer);
     void Fail();
+    // Notes the instrument's result code of a refused request: the message says only that it
+    // failed.
+    void NoteRefusal(const char* answer, uint16_t result, const wxString& detail = wxString());
     void ShowUnexpected(const char* what);
     void Report(bool success);
 
     IProgress& m_progress;
     IITFinish& m_finish;
+    IUpdateJournal* m_journal = nullptr;
     State m_state = kNotStarted;
     // The display's client while the display is in use; none without a display or once it was
     // left out.

@@ -356,6 +356,7 @@ void CUpdateEngine::StartTransfer(const CRpyProtocol& reply)
     m_transfer = std::make_unique<CITProtocol>(m_port, *this, m_progress, m_txBuffer.data(),
                                                static_cast<uint32_t>(m_txBuffer.size()),
                                                m_displaySupported, m_itVersion);
+    m_transfer->SetJournal(m_journal);
     m_port.RegisterProtocol(m_transfer.get());
 
     m_state = kTransfer;

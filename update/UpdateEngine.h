@@ -5,6 +5,7 @@
 #include "update/Progress.h"
 #include "update/TimeoutHandler.h"
 #include "update/UpdateDoneSink.h"
+#include "update/UpdateJournal.h"
 #include "usb/instrumentport/InstrumentPort.h"
 
 #include <wx/string.h>
@@ -74,6 +75,8 @@ public:
     // image-transfer client, right before anything is erased; an update whose package differs
     // fails there. None: not checked.
     void SetPackageDigest(std::string sha256Hex) { m_packageDigest = std::move(sha256Hex); }
+    // Where the image-transfer clients note the instrument's result codes; none: not noted.
+    void SetJournal(IUpdateJournal* journal) { m_journal = journal; }
     // Starts an update with the whole package; refuses (and says why) unless idle, connected
     // and the package's container header is valid. The package must outlive the update.
     bool StartUpdate(const uint8_t* data, int size);
@@ -146,6 +149,7 @@ private:
     IProgress& m_progress;
     Mirlo::Port::CInstrumentPort& m_port;
     IUpdateDoneSink& m_updateDone;
+    IUpdateJournal* m_journal = nullptr;
     State m_state = kIdle;
     std::array<ComponentVersion, 6> m_components{};
     int m_expectedVersion = kUnknown;

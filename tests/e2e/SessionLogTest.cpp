@@ -79,18 +79,24 @@ TEST_F(UpdaterTest, LogsAnUpdateWithTheVersionsEveryStatusAndTheOutcome)
 }
 
 // A failed update ends its log with the text that said why, the error's code with it where it has
-// one, after the news from USB that came with it. The transfer client's own failure reaches the
-// engine only after its text.
+// one, after the news from USB that came with it; a request that the instrument refused is noted
+// with the instrument's result code, which the window does not show. The transfer client's own
+// failure reaches the engine only after its text.
 TEST_F(UpdaterTest, LogsTheErrorThatEndedAFailedUpdate)
 {
     struct Case {
         const char* scenario;
         std::string error;
         const char* usbNews;
+        const char* refusal;
     } cases[] = {
-        {"erase-fails", "Erase sector 3 failed", nullptr},
-        {"bad-crc", "CtrlProtocol::OnError 2 (Message CRC error)", "usb error: Message CRC error"},
-        {"unplug-in-transfer", "ERROR: Lost contact with instrument", "usb disconnected"},
+        {"erase-fails", "Erase sector 3 failed", nullptr,
+         "instrument refused: CAckErase result 7 for sector 3"},
+        {"xfr-data-refused", "ERROR: Data transfer failed.", nullptr,
+         "instrument refused: CAckXfrData result 9 for data block 10"},
+        {"bad-crc", "CtrlProtocol::OnError 2 (Message CRC error)", "usb error: Message CRC error",
+         nullptr},
+        {"unplug-in-transfer", "ERROR: Lost contact with instrument", "usb disconnected", nullptr},
     };
     CModalAnswers noQuestions;
     for (const Case& c : cases) {
@@ -101,7 +107,10 @@ TEST_F(UpdaterTest, LogsTheErrorThatEndedAFailedUpdate)
         ASSERT_TRUE(PumpUntil([&] { return HasOutcome(SessionLog()); }));
         const Strings lines = SessionLog();
 
-        Strings end = {"status: " + c.error};
+        Strings end;
+        if (c.refusal != nullptr)
+            end.push_back(c.refusal);
+        end.push_back("status: " + c.error);
         if (c.usbNews != nullptr)
             end.push_back(c.usbNews);
         end.push_back("outcome: update failed: " + c.error);

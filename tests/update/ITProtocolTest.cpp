@@ -183,6 +183,7 @@ public:
         m_image = std::move(image);
         client = std::make_unique<CITProtocol>(port, finish, progress, m_txBuffer.data(), kTxSize,
                                                useDisplay, kITVersion);
+        client->SetJournal(&progress);
         port.RegisterProtocol(client.get());
         EXPECT_TRUE(client->StartImage(m_image.data(), static_cast<uint32_t>(m_image.size())));
     }
@@ -369,12 +370,13 @@ TEST_F(ITProtocolTest, ClosesTheTransferWithTheWrappedByteSum)
 }
 
 // Every cause with which the client itself ends a transfer: its text, state 2, and one report
-// of the failure to the engine.
+// of the failure to the engine; a refusal notes the instrument's result code as well.
 struct FailureCase {
     const char* name;
     std::function<void(CScriptedInstrument&)> arrange;
     size_t imageSize;
     std::string text;
+    std::string note = {};
 
     friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -393,6 +395,8 @@ TEST_P(ITProtocolFailureTest, EndsInTheFailedStateWithItsText)
 
     EXPECT_EQ(client->GetState(), CITProtocol::kFailed);
     EXPECT_EQ(progress.status, GetParam().text);
+    const std::string& note = GetParam().note;
+    EXPECT_EQ(progress.notes, note.empty() ? std::vector<std::string>{} : std::vector{note});
     EXPECT_EQ(finish.reports, std::vector<bool>{false});
     EXPECT_FALSE(client->IsRunning());
     EXPECT_FALSE(client->Succeeded());
@@ -405,49 +409,49 @@ TEST_P(ITProtocolFailureTest, EndsInTheFailedStateWithItsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, ITProtocolFailureTest,
-    ::testing::Values(FailureCase{"SecondSectorRefused",
-                                  [](CScriptedInstrument& i) {
-                                      i.refusal = {kReqErase, 1, 3};
-                                  },
-                                  100000, "Erase sector 1 failed"},
-                      FailureCase{"ImageTooBig", [](CScriptedInstrument&) {}, 16 * 65536 + 1,
-                                  "Error: File is too big! Memory is only 1024 KB."},
-                      FailureCase{"NoRegion",
-                                  [](CScriptedInstrument& i) { i.geometry.regions = 0; }, 100000,
-                                  "ERROR: Instrument reports no memory for the update."},
-                      FailureCase{"SectorSizeZero",
-                                  [](CScriptedInstrument& i) { i.geometry.sectorSize = 0; }, 100000,
-                                  "Error: File is too big! Memory is only 0 KB."},
-                      FailureCase{"BeginRefused",
-                                  [](CScriptedInstrument& i) {
-                                      i.refusal = {kReqXfrBegin, 0, 1};
-                                  },
-                                  100000, "ERROR: Unable to initiate data transfer."},
-                      FailureCase{"BlockRefused",
-                                  [](CScriptedInstrument& i) {
-                                      i.refusal = {kReqXfrData, 1, 2};
-                                  },
-                                  100000, "ERROR: Data transfer failed."},
-                      FailureCase{"EndRefused",
-                                  [](CScriptedInstrument& i) {
-                                      i.refusal = {kReqXfrEnd, 0, 1};
-                                  },
-                                  100000, "ERROR: Unable to complete data transfer."},
-                      FailureCase{"NoMemoryReply",
-                                  [](CScriptedInstrument& i) {
-                                      i.silentTo = {{kIT, kQryInfo}};
-                                  },
-                                  100000, "ERROR: Timeout: No reply from synth"},
-                      FailureCase{"NoEraseReply",
-                                  [](CScriptedInstrument& i) {
-                                      i.silentTo = {{kIT, kReqErase}};
-                                  },
-                                  100000, "ERROR: Timeout: No reply from synth"},
-                      FailureCase{"NoBlockReply",
-                                  [](CScriptedInstrument& i) {
-                                      i.silentTo = {{kIT, kReqXfrData}};
-                                  },
-                                  100000, "ERROR: Timeout: No reply from synth"}),
+    ::testing::Values(
+        FailureCase{"SecondSectorRefused",
+                    [](CScriptedInstrument& i) {
+                        i.refusal = {kReqErase, 1, 3};
+                    },
+                    100000, "Erase sector 1 failed", "CAckErase result 3 for sector 1"},
+        FailureCase{"ImageTooBig", [](CScriptedInstrument&) {}, 16 * 65536 + 1,
+                    "Error: File is too big! Memory is only 1024 KB."},
+        FailureCase{"NoRegion", [](CScriptedInstrument& i) { i.geometry.regions = 0; }, 100000,
+                    "ERROR: Instrument reports no memory for the update."},
+        FailureCase{"SectorSizeZero", [](CScriptedInstrument& i) { i.geometry.sectorSize = 0; },
+                    100000, "Error: File is too big! Memory is only 0 KB."},
+        FailureCase{"BeginRefused",
+                    [](CScriptedInstrument& i) {
+                        i.refusal = {kReqXfrBegin, 0, 1};
+                    },
+                    100000, "ERROR: Unable to initiate data transfer.", "CAckXfrBegin result 1"},
+        FailureCase{"BlockRefused",
+                    [](CScriptedInstrument& i) {
+                        i.refusal = {kReqXfrData, 1, 2};
+                    },
+                    100000, "ERROR: Data transfer failed.",
+                    "CAckXfrData result 2 for data block 1"},
+        FailureCase{"EndRefused",
+                    [](CScriptedInstrument& i) {
+                        i.refusal = {kReqXfrEnd, 0, 1};
+                    },
+                    100000, "ERROR: Unable to complete data transfer.", "CAckXfrEnd result 1"},
+        FailureCase{"NoMemoryReply",
+                    [](CScriptedInstrument& i) {
+                        i.silentTo = {{kIT, kQryInfo}};
+                    },
+                    100000, "ERROR: Timeout: No reply from synth"},
+        FailureCase{"NoEraseReply",
+                    [](CScriptedInstrument& i) {
+                        i.silentTo = {{kIT, kReqErase}};
+                    },
+                    100000, "ERROR: Timeout: No reply from synth"},
+        FailureCase{"NoBlockReply",
+                    [](CScriptedInstrument& i) {
+                        i.silentTo = {{kIT, kReqXfrData}};
+                    },
+                    100000, "ERROR: Timeout: No reply from synth"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // An answer in a state that does not expect it: its text with the state's number, then state 2

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/Progress.h"
+#include "update/UpdateJournal.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@
 namespace Mirlo::Test {
 
 // The window as an update sees it: records everything it is told.
-class CProgressLog : public IProgress {
+class CProgressLog : public IProgress, public IUpdateJournal {
 public:
     void SetProgress(int value) override { progress.push_back(value); }
     void ShowMessage(const wxString& text) override { Show(messages, text); }
@@ -17,6 +18,7 @@ public:
     void SetOSText(const wxString& text) override { osText = text.ToStdString(); }
     void EnableUpdate(bool enable) override { updateEnabled = enable; }
     void SetInstrumentInfo(const wxString& text) override { instrumentInfo = text.ToStdString(); }
+    void Note(const wxString& text) override { notes.push_back(text.ToStdString()); }
 
     // What the status line shows: the last message or status text.
     std::string status;
@@ -26,6 +28,7 @@ public:
     std::string osText;
     std::optional<bool> updateEnabled;
     std::string instrumentInfo;
+    std::vector<std::string> notes;  // for the session log only
 
 private:
     void Show(std::vector<std::string>& log, const wxString& text)
