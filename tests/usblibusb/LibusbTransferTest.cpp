@@ -186,6 +186,9 @@ TEST_F(LibusbTimeLimitTest, EndsWritesThatTheDeviceDoesNotTake)
     const Mirlo::USB::WakeFrame query;
     const Bytes question(query.Data(), query.Data() + query.Size());
     EXPECT_EQ(handle->WritePipe(kBulkOut, question).bytes, question.size());
+    // The write completes before the instrument's thread has taken the query in; the next write
+    // must find it hanging.
+    hanging.Inspect([](Sim::CSimLumaro&) {});
 
     CEventObject writeEvent(CEventObject::ResetMode::Manual);
     const auto write = handle->CreateTransfer(writeEvent);
