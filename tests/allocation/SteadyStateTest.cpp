@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <wx/event.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -68,20 +69,28 @@ private:
 };
 
 // The allocations of the GUI thread and of the worker, if any, over the rounds after the warm
-// ones. Other threads (the manager's idle workers, starting up) are no part of the hand-off.
+// ones: the fewest of up to kAttempts runs of kRounds rounds. An allocation made for every block
+// shows in every run; the toolkit's event loop allocates now and then on its own when the machine
+// is busy (seen under the sanitizers with other builds running), which one clean run rules out.
+// Other threads (the manager's idle workers, starting up) are no part of the hand-off.
 uint64_t AllocationsOfSteadyRounds(const std::function<void()>& round,
                                    const CWorker* worker = nullptr)
 {
+    constexpr int kAttempts = 3;
     for (int i = 0; i < kWarmRounds; ++i)
         round();
     const auto allocations = [worker] {
         return Mirlo::Test::ThreadHostAllocationsSoFar() +
                (worker != nullptr ? worker->Allocations() : 0);
     };
-    const uint64_t before = allocations();
-    for (int i = 0; i < kRounds; ++i)
-        round();
-    return allocations() - before;
+    uint64_t fewest = UINT64_MAX;
+    for (int attempt = 0; attempt < kAttempts && fewest > 0; ++attempt) {
+        const uint64_t before = allocations();
+        for (int i = 0; i < kRounds; ++i)
+            round();
+        fewest = std::min(fewest, allocations() - before);
+    }
+    return fewest;
 }
 
 TEST(SteadyState, AStreamsTransferNewsReachesThePortWithoutAnAllocation)
