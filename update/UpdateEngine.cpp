@@ -403,7 +403,7 @@ void CUpdateEngine::Reboot(uint8_t mode, State next)
 
 void CUpdateEngine::OnUpdateVerified()
 {
-    m_progress.ShowMessage("Update completed successfully.");
+    m_progress.ShowMessage(kUpdateCompleted);
     m_state = kIdle;
     m_updateDone.OnUpdateDone();
 }

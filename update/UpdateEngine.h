@@ -64,6 +64,8 @@ public:
     CUpdateEngine(const CUpdateEngine&) = delete;
     CUpdateEngine& operator=(const CUpdateEngine&) = delete;
 
+    // The status that ends a verified update.
+    static constexpr char kUpdateCompleted[] = "Update completed successfully.";
     // What the user is told of a carried package that is not the one the program was built with.
     static constexpr char kPackageDamaged[] =
         "ERROR: The OS resource is damaged! Please contact Kelvra Keyboards.";

@@ -3,17 +3,12 @@
 #include "app/demo/UnattendedRun.h"
 #include "app/demo/UpdateTimes.h"
 #include "sim/SimLumaro.h"
+#include "update/UpdateEngine.h"
 #include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <fstream>
 #include <iostream>
 #include <iterator>
-
-namespace {
-
-constexpr char kUpdateCompleted[] = "Update completed successfully.";
-
-}  // namespace
 
 CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options)) {}
 
@@ -86,7 +81,7 @@ void CDemoApp::OnStatusText(const wxString& text)
     line.Replace("\r\n", " ");
     line.Replace("\n", " ");
     std::cout << line.utf8_string() << std::endl;
-    if (text == kUpdateCompleted && m_pressedAt) {
+    if (text == CUpdateEngine::kUpdateCompleted && m_pressedAt) {
         const UpdateTimes times{std::chrono::steady_clock::now() - *m_pressedAt,
                                 LumaroBusyTime() - m_busyAtPress, FixedWaitsOfUpdate()};
         std::cerr << "demo: " << Describe(times) << std::endl;

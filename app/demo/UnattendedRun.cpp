@@ -2,6 +2,7 @@
 
 #include "app/demo/Screenshot.h"
 #include "app/demo/WatchedFrame.h"
+#include "update/UpdateEngine.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -26,7 +27,6 @@ constexpr auto kLeaveLimit = 3s;
 // Halfway through the transfer: it takes the bar from 30 to 100.
 constexpr int kTransferShotProgress = 65;
 constexpr auto kTransferShotDelay = 300ms;
-constexpr char kSuccess[] = "Update completed successfully.";
 constexpr int kTimeLimitExitCode = 3;
 
 void Narrate(const wxString& text)
@@ -112,7 +112,7 @@ void CUnattendedRun::OnTick(wxTimerEvent&)
         return;
     case Step::Updating:
         if (!m_frame->IsUpdateInProgress()) {
-            m_succeeded = m_lastStatus == kSuccess && !m_messageBoxSeen;
+            m_succeeded = m_lastStatus == CUpdateEngine::kUpdateCompleted && !m_messageBoxSeen;
             GoTo(Step::Settling);
         }
         return;
