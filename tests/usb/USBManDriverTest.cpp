@@ -2,8 +2,8 @@
 // shares, and the driver's answers and failures that only the bus can make on demand.
 #include "DriverPathFixture.h"
 
+#include "sim/bus/SimErrors.h"
 #include "usb/platform/CompletionQueue.h"
-#include "usb/platform/sim/SimErrors.h"
 
 #include <gtest/gtest.h>
 
