@@ -133,12 +133,12 @@ TEST(PkexecLauncher, MakesItsFolderOnlyWhereNoOtherUserCanReplaceIt)
          "does not exist"},
     };
     const fs::path theirs = folderWithMode("theirs", owner_all);
-    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::vector<Case> tried(std::begin(cases), std::end(cases));
     // Only root can give a folder away.
     if (root && chown(theirs.c_str(), 65534, 65534) == 0)
-        all.push_back({"another user's", theirs, nullptr, {}, "other users may change"});
+        tried.push_back({"another user's", theirs, nullptr, {}, "other users may change"});
 
-    for (const Case& c : all) {
+    for (const Case& c : tried) {
         SCOPED_TRACE(c.what);
         const CScopedTmpdir tmpdir(c.tmpdir.c_str());
         const Mirlo::Test::CScopedVariable runtimeFolder("XDG_RUNTIME_DIR", c.runtime);
