@@ -200,7 +200,6 @@ TEST(SessionLog, NeverWritesThroughALinkPlantedForTheNextRuns)
         fs::remove_all(folder);
         fs::create_directory(folder);
         for (int ms = 0; ms < c.planted; ++ms) {
-            const CSessionLog::Clock::time_point at = kStart + std::chrono::milliseconds(ms);
             const fs::path target =
                 ms % 2 == 0 ? outside / "existing" : outside / ("dangling-" + std::to_string(ms));
             char name[32];
