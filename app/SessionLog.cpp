@@ -49,10 +49,10 @@ bool IsRunFile(const fs::path& path)
 }
 
 // Leaves the current run and the newest of the others, so that kRunsKept remain. Runs named after
-// the current one were named by a clock that was ahead: they count as the oldest, rather than
-// as runs yet to come that would keep the present's from being kept. Their files' times are no
-// better a guide, as the same clock set them.
-void RemoveOldRuns(const fs::path& folder, const fs::path& current)
+// the present were named by a clock that was ahead: they count as the oldest, rather than as runs
+// yet to come that would keep the present's from being kept. Their files' times are no better a
+// guide, as the same clock set them.
+void RemoveOldRuns(const fs::path& folder, const fs::path& current, const fs::path& present)
 {
     std::vector<fs::path> others;
     std::error_code error;
@@ -61,10 +61,10 @@ void RemoveOldRuns(const fs::path& folder, const fs::path& current)
         if (entry->path() != current && IsRunFile(entry->path()))
             others.push_back(entry->path());
     }
-    // Oldest first: the runs named later than the current one, then the rest by their names.
-    std::ranges::sort(others, [&current](const fs::path& a, const fs::path& b) {
-        const bool aLater = a.filename() > current.filename();
-        const bool bLater = b.filename() > current.filename();
+    // Oldest first: the runs named after the present, then the rest by their names.
+    std::ranges::sort(others, [&present](const fs::path& a, const fs::path& b) {
+        const bool aLater = a.filename() > present;
+        const bool bLater = b.filename() > present;
         return aLater != bLater ? aLater : a < b;
     });
     const std::size_t othersKept = CSessionLog::kRunsKept - 1;
@@ -114,7 +114,7 @@ CSessionLog::CSessionLog(const fs::path& folder, std::string_view firstLine,
     if (!m_stream)
         return;
     m_file = file;
-    RemoveOldRuns(folder, m_file);
+    RemoveOldRuns(folder, m_file, RunFileName(std::max(Clock::now(), start)));
     WriteLine(start, firstLine);
 }
 

@@ -13,7 +13,7 @@
 //
 // The folder and the files are the user's alone. A file is always a new one at its own name: a
 // name that is taken, by a link too, is never written through, and the run takes the next free
-// one or keeps no log. A run named after the present one (a clock that was set wrong for a while)
+// one or keeps no log. A run named after the present (by a clock that was set wrong for a while)
 // is the first to go.
 //
 // Writing never fails the program: a folder that cannot be made or written, or that is a link or

@@ -202,7 +202,7 @@ TEST(SessionLog, NeverWritesThroughALinkPlantedForTheNextRuns)
         for (int ms = 0; ms < c.planted; ++ms) {
             const fs::path target =
                 ms % 2 == 0 ? outside / "existing" : outside / ("dangling-" + std::to_string(ms));
-            char name[32];
+            char name[48];
             std::snprintf(name, sizeof name, "2024-05-01T12-30-%02d.%03dZ.log",
                           45 + (123 + ms) / 1000, (123 + ms) % 1000);
             fs::create_symlink(target, folder / name);
