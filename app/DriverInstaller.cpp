@@ -1,36 +1,13 @@
 #include "app/DriverInstaller.h"
 
 #include "app/InstallerLauncher.h"
+#include "app/PrivateFolder.h"
 #include "app/Resources.h"
-
-#include <wx/log.h>
-#include <wx/wfstream.h>
-
-#include <cstdint>
-#include <system_error>
 
 namespace {
 
 constexpr int kInstallerResourceId = 105;
 constexpr char kInstallerResourceType[] = "BIN";
-
-// Writes all of the bytes and makes the file runnable by its owner alone; false unless every step
-// succeeded, so that a partial installer is never started.
-bool WriteInstaller(const std::filesystem::path& path, const void* data, uint32_t size)
-{
-    // A failure shows nothing: the toolkit would otherwise report it in a box of its own.
-    wxLogNull quiet;
-    wxFFileOutputStream file(wxString(path.native()), "wb");
-    if (!file.IsOk())
-        return false;
-    const bool written = file.WriteAll(data, size);
-    if (!file.Close() || !written)
-        return false;
-    std::error_code error;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
-    return !error;
-}
 
 }  // namespace
 
@@ -39,24 +16,25 @@ wxString DriverInstallerFileName(const wxString& version)
     return "Tevora USB Driver v" + version + " Setup" + ".exe";
 }
 
-void RunCarriedDriverInstaller(const wxString& version, IInstallerLauncher& launcher)
+std::string RunCarriedDriverInstaller(const wxString& version, IInstallerLauncher& launcher)
 {
     namespace Resources = Mirlo::Resources;
     const Resources::ResourceHandle resource =
         Resources::Find(kInstallerResourceId, kInstallerResourceType);
     const void* data = Resources::Lock(Resources::Load(resource));
     if (data == nullptr)
-        return;
+        return {};
 
-    // A fresh folder of this user's: no one else can put a program of theirs under the
-    // installer's name before it is started with administrator rights.
-    const std::filesystem::path folder = launcher.CreatePrivateFolder();
-    if (folder.empty())
-        return;
-    const std::filesystem::path installer = folder / DriverInstallerFileName(version).utf8_string();
-    if (WriteInstaller(installer, data, Resources::SizeOf(resource)))
-        launcher.RunElevatedAndWait(installer, folder);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    // A fresh folder of this user's, held from here on: no one else can put a program of theirs
+    // under the installer's name before it is started with administrator rights.
+    CPrivateFolder folder(launcher.CreatePrivateFolder());
+    const std::string name = DriverInstallerFileName(version).utf8_string();
+    if (!folder.CreateProgram(name, data, Resources::SizeOf(resource)))
+        return {};
+    if (!folder.IsInPlace())
+        return "The USB driver was not installed: the folder " +
+               wxString(folder.Path().native()).utf8_string() +
+               ", into which its installer was written, was moved or replaced before the "
+               "installer could start.\n\nPlease start this program again to install it.";
+    return launcher.RunElevatedAndWait(folder.Path() / name, folder.Path());
 }

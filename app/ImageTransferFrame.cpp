@@ -342,14 +342,17 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
     if (m_port && m_port->IsOpen())
         m_port->Close();
     DeleteUpdateMachinery();
-    RunDriverInstaller(kDriverInstallerVersion);
+    const std::string notRun = RunDriverInstaller(kDriverInstallerVersion);
     CreateUSBPort();
     CreateEngine();
+    if (!notRun.empty())
+        wxMessageDialog(this, wxString::FromUTF8(notRun), GetTitle(), wxOK | wxICON_WARNING)
+            .ShowModal();
 }
 
-void CImageTransferFrame::RunDriverInstaller(const wxString& version)
+std::string CImageTransferFrame::RunDriverInstaller(const wxString& version)
 {
-    RunCarriedDriverInstaller(version, m_services.installerLauncher);
+    return RunCarriedDriverInstaller(version, m_services.installerLauncher);
 }
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)

@@ -103,7 +103,8 @@ private:
     bool IsPackageIntact() const;
 
     // Writes the carried driver installer, runs it with administrator rights and waits for it.
-    void RunDriverInstaller(const wxString& version);
+    // Why it did not run, when the user should learn of it; empty otherwise.
+    std::string RunDriverInstaller(const wxString& version);
 
     void OnStartupTimer(wxTimerEvent& event);
     void OnUpdateButton(wxCommandEvent& event);

@@ -10,14 +10,16 @@ class IInstallerLauncher {
 public:
     virtual ~IInstallerLauncher() = default;
 
-    // Why this computer cannot start anything with administrator rights, in words that tell the
-    // user what to install; empty when it can.
+    // Why this computer cannot start the installer with administrator rights (no elevator, no
+    // folder that only this user can change), in words that tell the user what to do; empty when
+    // it can.
     virtual std::string WhyCannotElevate() const { return {}; }
     // A new folder that no other user can read or write; empty when none could be made.
     virtual std::filesystem::path CreatePrivateFolder() = 0;
     // Starts the installer with administrator rights (the system asks the user's consent) in the
-    // working folder, and waits until it has ended. Whether it started or succeeded is not told:
-    // the driver check at the next start shows what it did.
-    virtual void RunElevatedAndWait(const std::filesystem::path& installer,
-                                    const std::filesystem::path& workingFolder) = 0;
+    // working folder, and waits until it has ended. Why the installer could not be started when
+    // the user consented or was not asked at all, in words for the user; empty otherwise. Whether
+    // the installer succeeded is not told: the driver check at the next start shows what it did.
+    virtual std::string RunElevatedAndWait(const std::filesystem::path& installer,
+                                           const std::filesystem::path& workingFolder) = 0;
 };

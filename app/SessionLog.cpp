@@ -1,5 +1,7 @@
 #include "app/SessionLog.h"
 
+#include "app/SessionLogFiles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -46,8 +48,11 @@ bool IsRunFile(const fs::path& path)
     });
 }
 
-// Leaves the current run and the newest of the others, so that kRunsKept remain.
-void RemoveOldRuns(const fs::path& folder, const fs::path& current)
+// Leaves the current run and the newest of the others, so that kRunsKept remain. Runs named after
+// the present were named by a clock that was ahead: they count as the oldest, rather than as runs
+// yet to come that would keep the present's from being kept. Their files' times are no better a
+// guide, as the same clock set them.
+void RemoveOldRuns(const fs::path& folder, const fs::path& current, const fs::path& present)
 {
     std::vector<fs::path> others;
     std::error_code error;
@@ -56,7 +61,12 @@ void RemoveOldRuns(const fs::path& folder, const fs::path& current)
         if (entry->path() != current && IsRunFile(entry->path()))
             others.push_back(entry->path());
     }
-    std::ranges::sort(others);
+    // Oldest first: the runs named after the present, then the rest by their names.
+    std::ranges::sort(others, [&present](const fs::path& a, const fs::path& b) {
+        const bool aLater = a.filename() > present;
+        const bool bLater = b.filename() > present;
+        return aLater != bLater ? aLater : a < b;
+    });
     const std::size_t othersKept = CSessionLog::kRunsKept - 1;
     for (std::size_t oldest = 0; oldest + othersKept < others.size(); ++oldest)
         fs::remove(others[oldest], error);
@@ -87,22 +97,24 @@ CSessionLog::CSessionLog(const fs::path& folder, std::string_view firstLine,
 {
     if (folder.empty())
         return;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
+    if (!SessionLogFiles::PrepareFolder(folder))
         return;
     // A run that started in the same millisecond as another takes the next free name, which
-    // still sorts after the other's.
-    Clock::time_point named = start;
-    while (fs::exists(folder / RunFileName(named), error))
-        named += milliseconds(1);
-    const fs::path file = folder / RunFileName(named);
-    // Appending: a file that another run made in the meantime loses nothing.
-    m_stream.open(file, std::ios::out | std::ios::app);
-    if (!m_stream.is_open())
+    // still sorts after the other's. Names taken in bulk (links planted for the runs to come)
+    // leave the run without a log rather than send it on for ever.
+    constexpr int kNamesTried = 1000;
+    fs::path file;
+    for (int tried = 0; tried < kNamesTried && !m_stream; ++tried) {
+        file = folder / RunFileName(start + milliseconds(tried));
+        const SessionLogFiles::NewFile created = SessionLogFiles::Create(file);
+        if (!created.nameTaken && created.stream == nullptr)
+            return;
+        m_stream.reset(created.stream);
+    }
+    if (!m_stream)
         return;
     m_file = file;
-    RemoveOldRuns(folder, m_file);
+    RemoveOldRuns(folder, m_file, RunFileName(std::max(Clock::now(), start)));
     WriteLine(start, firstLine);
 }
 
@@ -113,9 +125,11 @@ void CSessionLog::Write(std::string_view text)
 
 void CSessionLog::WriteLine(Clock::time_point time, std::string_view text)
 {
-    if (!m_stream.is_open())
+    if (!m_stream)
         return;
     // A line that failed (a full disk) must not keep the later ones from trying.
-    m_stream.clear();
-    m_stream << Stamp(time, ':') << ' ' << OneLine(text) << '\n' << std::flush;
+    std::clearerr(m_stream.get());
+    const std::string line = Stamp(time, ':') + ' ' + OneLine(text) + '\n';
+    std::fwrite(line.data(), 1, line.size(), m_stream.get());
+    std::fflush(m_stream.get());
 }

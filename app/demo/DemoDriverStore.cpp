@@ -38,8 +38,9 @@ std::filesystem::path CDemoDriverStore::CreatePrivateFolder()
     return ::CreatePrivateFolder(m_root, "installer-");
 }
 
-void CDemoDriverStore::RunElevatedAndWait(const std::filesystem::path& installer,
-                                          const std::filesystem::path& workingFolder)
+std::string CDemoDriverStore::RunElevatedAndWait(const std::filesystem::path& installer,
+                                                 const std::filesystem::path& workingFolder)
 {
     RunAndWait({installer.string(), m_root.string()}, workingFolder);
+    return {};
 }

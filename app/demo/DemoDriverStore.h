@@ -26,8 +26,8 @@ public:
 
     std::filesystem::path CreatePrivateFolder() override;
     // Runs the installer as the user, with the store's root as the root to install into.
-    void RunElevatedAndWait(const std::filesystem::path& installer,
-                            const std::filesystem::path& workingFolder) override;
+    std::string RunElevatedAndWait(const std::filesystem::path& installer,
+                                   const std::filesystem::path& workingFolder) override;
 
 private:
     std::filesystem::path m_root;

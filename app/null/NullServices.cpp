@@ -42,9 +42,10 @@ std::filesystem::path CNullInstallerLauncher::CreatePrivateFolder()
     return {};
 }
 
-void CNullInstallerLauncher::RunElevatedAndWait(const std::filesystem::path&,
-                                                const std::filesystem::path&)
+std::string CNullInstallerLauncher::RunElevatedAndWait(const std::filesystem::path&,
+                                                       const std::filesystem::path&)
 {
+    return {};
 }
 
 void CNullSleepInhibitor::Allow(bool) {}

@@ -34,8 +34,8 @@ public:
 class CNullInstallerLauncher : public IInstallerLauncher {
 public:
     std::filesystem::path CreatePrivateFolder() override;
-    void RunElevatedAndWait(const std::filesystem::path& installer,
-                            const std::filesystem::path& workingFolder) override;
+    std::string RunElevatedAndWait(const std::filesystem::path& installer,
+                                   const std::filesystem::path& workingFolder) override;
 };
 
 // Keeps nothing awake; the update runs all the same.

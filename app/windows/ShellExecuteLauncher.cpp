@@ -11,8 +11,8 @@ std::filesystem::path CShellExecuteLauncher::CreatePrivateFolder()
     return ::CreatePrivateFolder(TemporaryFolder(), "lumaro-driver-");
 }
 
-void CShellExecuteLauncher::RunElevatedAndWait(const std::filesystem::path& installer,
-                                               const std::filesystem::path& workingFolder)
+std::string CShellExecuteLauncher::RunElevatedAndWait(const std::filesystem::path& installer,
+                                                      const std::filesystem::path& workingFolder)
 {
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
@@ -26,7 +26,8 @@ void CShellExecuteLauncher::RunElevatedAndWait(const std::filesystem::path& inst
     // Refused consent or a failed start: nothing ran, and the driver check at the next start
     // says so.
     if (!ShellExecuteExW(&execute) || execute.hProcess == nullptr)
-        return;
+        return {};
     WaitForSingleObject(execute.hProcess, INFINITE);
     CloseHandle(execute.hProcess);
+    return {};
 }

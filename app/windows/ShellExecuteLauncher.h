@@ -7,6 +7,6 @@
 class CShellExecuteLauncher : public IInstallerLauncher {
 public:
     std::filesystem::path CreatePrivateFolder() override;
-    void RunElevatedAndWait(const std::filesystem::path& installer,
-                            const std::filesystem::path& workingFolder) override;
+    std::string RunElevatedAndWait(const std::filesystem::path& installer,
+                                   const std::filesystem::path& workingFolder) override;
 };

@@ -26,7 +26,8 @@ std::string CarriedInstaller()
     return data != nullptr ? std::string(data, Resources::SizeOf(resource)) : std::string();
 }
 
-// Gives out the folder it is told to, and records what it is asked to run, as it was then.
+// Gives out the folder it is told to, and records what it is asked to run, as it was then; tells
+// what it is told to of the run.
 class CRecordingLauncher : public IInstallerLauncher {
 public:
     struct Run {
@@ -38,13 +39,16 @@ public:
     explicit CRecordingLauncher(fs::path folder) : m_folder(std::move(folder)) {}
 
     fs::path CreatePrivateFolder() override { return m_folder; }
-    void RunElevatedAndWait(const fs::path& installer, const fs::path& workingFolder) override
+    std::string RunElevatedAndWait(const fs::path& installer,
+                                   const fs::path& workingFolder) override
     {
         runs.push_back(
             {installer, workingFolder, ReadFile(installer), fs::status(installer).permissions()});
+        return told;
     }
 
     std::vector<Run> runs;
+    std::string told;
 
 private:
     fs::path m_folder;
@@ -69,11 +73,11 @@ TEST(DriverInstaller, RunsTheWholeCarriedInstallerFromAPrivateFolderThenRemovesI
     const std::string carried = CarriedInstaller();
     ASSERT_FALSE(carried.empty());
     CScratchFolder scratch;
-    const fs::path folder = scratch.Path() / "private";
-    fs::create_directory(folder);
+    const fs::path folder = CreatePrivateFolder(scratch.Path(), "private-");
     CRecordingLauncher launcher(folder);
+    launcher.told = "The elevator failed.";
 
-    RunCarriedDriverInstaller(kDriverInstallerVersion, launcher);
+    EXPECT_EQ(RunCarriedDriverInstaller(kDriverInstallerVersion, launcher), launcher.told);
 
     ASSERT_EQ(launcher.runs.size(), 1u);
     const CRecordingLauncher::Run& run = launcher.runs[0];
@@ -93,7 +97,7 @@ TEST(DriverInstaller, StartsNothingWithoutAFolderOrWhenTheInstallerCannotBeWritt
     CLogRecorder messages;
     wxLog* const previousLog = wxLog::SetActiveTarget(&messages);
     CScratchFolder scratch;
-    const fs::path occupied = scratch.Path() / "occupied";
+    const fs::path occupied = CreatePrivateFolder(scratch.Path(), "occupied-");
     // The installer's name is taken by a folder: the file cannot be opened for writing.
     fs::create_directories(occupied / "Tevora USB Driver v4.08 Setup.exe");
     struct Case {
@@ -106,7 +110,7 @@ TEST(DriverInstaller, StartsNothingWithoutAFolderOrWhenTheInstallerCannotBeWritt
     };
     for (const Case& c : cases) {
         CRecordingLauncher launcher(c.folder);
-        RunCarriedDriverInstaller(kDriverInstallerVersion, launcher);
+        EXPECT_EQ(RunCarriedDriverInstaller(kDriverInstallerVersion, launcher), "") << c.what;
         EXPECT_TRUE(launcher.runs.empty()) << c.what;
     }
     wxLog::SetActiveTarget(previousLog);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -151,3 +156,103 @@ TEST(SessionLog, WithoutAFolderToWriteInKeepsNoLog)
     EXPECT_EQ(Mirlo::Test::ReadFile(scratch.Path() / "a-file"), "not a folder");
     EXPECT_EQ(FileNames(scratch.Path()), Strings{"a-file"});
 }
+
+// A run named by a clock that was once far ahead must not outlive the present's runs: it is the
+// first to go, and the newest of the others stay.
+TEST(SessionLog, RemovesRunsNamedInTheFutureFirst)
+{
+    const CScratchFolder scratch;
+    const fs::path folder = scratch.Path();
+    const std::string future = "9999-12-31T23-59-59.999Z.log";
+    Mirlo::Test::WriteFile(folder / future, "from a clock that was ahead");
+    for (int second = 0; second < 20; ++second) {
+        const CSessionLog run(folder, "run", kStart + 15s + std::chrono::seconds(second));
+    }
+
+    Strings expected;
+    for (int second = 1; second < 20; ++second)
+        expected.push_back(RunName(second));
+    const CSessionLog present(folder, "run", kStart + 35s);
+    expected.push_back(present.GetFile().filename().string());
+    EXPECT_EQ(FileNames(folder), expected);
+}
+
+#ifndef _WIN32
+// Links planted at the names of the runs to come, to a file outside or to where none is yet:
+// the log is a new file inside the folder all the same, or there is none when every name that
+// would be tried is taken, and nothing outside is made or written.
+TEST(SessionLog, NeverWritesThroughALinkPlantedForTheNextRuns)
+{
+    const CScratchFolder scratch;
+    const fs::path folder = scratch.Path() / "lumaro-update";
+    const fs::path outside = scratch.Path() / "outside";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::create_directory(outside);
+    Mirlo::Test::WriteFile(outside / "existing", "kept");
+    struct Case {
+        const char* what;
+        int planted;  // links at the names of the runs that start this many milliseconds on
+        bool logged;
+    } cases[] = {{"the next names taken", 50, true}, {"every name taken", 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        for (int ms = 0; ms < c.planted; ++ms) {
+            const fs::path target =
+                ms % 2 == 0 ? outside / "existing" : outside / ("dangling-" + std::to_string(ms));
+            char name[48];
+            std::snprintf(name, sizeof name, "2024-05-01T12-30-%02d.%03dZ.log",
+                          45 + (123 + ms) / 1000, (123 + ms) % 1000);
+            fs::create_symlink(target, folder / name);
+        }
+        CSessionLog log(folder, "run", kStart);
+        log.Write("status: where?");
+        if (c.logged) {
+            EXPECT_EQ(log.GetFile().parent_path(), folder);
+            EXPECT_FALSE(fs::is_symlink(log.GetFile()));
+            EXPECT_EQ(Lines(log.GetFile()).size(), 2u);
+        } else {
+            EXPECT_TRUE(log.GetFile().empty());
+        }
+        EXPECT_EQ(FileNames(outside), Strings{"existing"});
+        EXPECT_EQ(Mirlo::Test::ReadFile(outside / "existing"), "kept");
+    }
+}
+
+// The logs are the user's to read alone: a new folder is made so, one of the user's that is open
+// to others is closed, and a folder that is a link or another user's is passed over.
+TEST(SessionLog, KeepsItsFolderAndFilesToTheUser)
+{
+    using enum fs::perms;
+    const CScratchFolder scratch;
+    const fs::path made = scratch.Path() / "state" / "lumaro-update";
+    const fs::path open = scratch.Path() / "open";
+    fs::create_directory(open);
+    fs::permissions(open, owner_all | group_read | group_exec | others_read | others_exec);
+    const fs::path target = scratch.Path() / "target";
+    fs::create_directory(target);
+    fs::create_directory_symlink(target, scratch.Path() / "link");
+    for (const fs::path& folder : {made, open}) {
+        SCOPED_TRACE(folder.string());
+        const CSessionLog log(folder, "run", kStart);
+        ASSERT_FALSE(log.GetFile().empty());
+        EXPECT_EQ(fs::status(folder).permissions(), owner_all);
+        EXPECT_EQ(fs::status(log.GetFile()).permissions(), owner_read | owner_write);
+    }
+
+    const CSessionLog throughLink(scratch.Path() / "link", "run", kStart);
+    EXPECT_TRUE(throughLink.GetFile().empty());
+    EXPECT_TRUE(fs::is_empty(target));
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const fs::path theirs = scratch.Path() / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    const CSessionLog inTheirs(theirs, "run", kStart);
+    EXPECT_TRUE(inTheirs.GetFile().empty());
+    EXPECT_TRUE(fs::is_empty(theirs));
+}
+#endif

@@ -31,12 +31,12 @@ public:
     }
 
     std::filesystem::path CreatePrivateFolder() override { return m_store.CreatePrivateFolder(); }
-    void RunElevatedAndWait(const std::filesystem::path& installer,
-                            const std::filesystem::path& folder) override
+    std::string RunElevatedAndWait(const std::filesystem::path& installer,
+                                   const std::filesystem::path& folder) override
     {
         installers.push_back(installer);
         m_whileRunning();
-        m_store.RunElevatedAndWait(installer, folder);
+        return m_store.RunElevatedAndWait(installer, folder);
     }
 
     std::vector<std::filesystem::path> installers;
@@ -207,9 +207,11 @@ TEST_F(DriverOfferTest, WithoutTheElevatorSaysWhatToInstallAndKeepsTheConnection
         {
             return m_store.CreatePrivateFolder();
         }
-        void RunElevatedAndWait(const std::filesystem::path&, const std::filesystem::path&) override
+        std::string RunElevatedAndWait(const std::filesystem::path&,
+                                       const std::filesystem::path&) override
         {
             ADD_FAILURE() << "started without an elevator";
+            return {};
         }
 
     private:
@@ -243,9 +245,11 @@ TEST_F(DriverOfferTest, AFailedInstallationShowsNothingAndConnectsAgain)
     class CNoFolder : public IInstallerLauncher {
     public:
         std::filesystem::path CreatePrivateFolder() override { return {}; }
-        void RunElevatedAndWait(const std::filesystem::path&, const std::filesystem::path&) override
+        std::string RunElevatedAndWait(const std::filesystem::path&,
+                                       const std::filesystem::path&) override
         {
             ++runs;
+            return {};
         }
         int runs = 0;
     } noFolder;

@@ -60,10 +60,10 @@ private:
         {
             return m_app.launcher->CreatePrivateFolder();
         }
-        void RunElevatedAndWait(const std::filesystem::path& installer,
-                                const std::filesystem::path& workingFolder) override
+        std::string RunElevatedAndWait(const std::filesystem::path& installer,
+                                       const std::filesystem::path& workingFolder) override
         {
-            m_app.launcher->RunElevatedAndWait(installer, workingFolder);
+            return m_app.launcher->RunElevatedAndWait(installer, workingFolder);
         }
 
     private:
