@@ -16,8 +16,8 @@ std::string Usage()
     return std::string("Usage: ") + kProgram + " [--help | --version]\n" +
            "Updates the operating system of a " + kModelName +
            " keyboard instrument over USB. Without\n"
-           "options it opens its window: connect the instrument, wait until the window shows its\n"
-           "current OS version, and press Update.\n"
+           "options it opens its window: connect the instrument, wait until the window\n"
+           "shows its current OS version, and press Update.\n"
            "\n"
            "  --help     show this text and exit\n"
            "  --version  show the program's release and build and exit\n";
@@ -37,15 +37,18 @@ CommandLineAnswer Refuse(std::string_view what, std::string_view argument)
 CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments)
 {
     if (arguments.empty())
-        return {.openWindow = true};
+        return {true, 0, {}, {}};
     const std::string_view argument = arguments.front();
     if (arguments.size() > 1)
         return Refuse("one option at a time, not also", arguments[1]);
     if (argument == "--help")
-        return {.output = Usage()};
+        return {false, 0, Usage(), {}};
     if (argument == "--version")
-        return {.output = wxString::Format(kTitleFormat, kModelName).utf8_string() + ", release " +
-                          std::to_string(kReleaseNumber) + ", build " +
-                          std::to_string(kBuildNumber) + "\n"};
+        return {false,
+                0,
+                wxString::Format(kTitleFormat, kModelName).utf8_string() + ", release " +
+                    std::to_string(kReleaseNumber) + ", build " + std::to_string(kBuildNumber) +
+                    "\n",
+                {}};
     return Refuse(argument.starts_with("-") ? "unknown option" : "unexpected argument", argument);
 }
