@@ -113,9 +113,8 @@ TEST_F(MainWindow, ShowsEveryStatusTextWhole)
 #else
     const std::string usbCause = Mirlo::USB::GetResultText(
         {Mirlo::USB::USBResultCode::OpenFailed, 13,
-         "The instrument's access rule is missing: install the lumaro-update package, or accept "
-         "the USB driver that this program offers at its start, then plug the instrument in "
-         "again."});
+         "The instrument's access rule is missing: install the lumaro-update package or accept "
+         "this program's driver offer, then plug the instrument in again."});
 #endif
     const std::string texts[] = {
         "ERROR: Update seems to have failed. Lumaro has version 65535, build 65535",

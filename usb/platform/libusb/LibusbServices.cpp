@@ -22,8 +22,8 @@ namespace {
 // Only the udev rule gives the user at the seat the device node: the package brings it, and so
 // does the driver that the program offers when the computer has none.
 constexpr char kAccessRuleExplanation[] =
-    "The instrument's access rule is missing: install the lumaro-update package, or accept "
-    "the USB driver that this program offers at its start, then plug the instrument in again.";
+    "The instrument's access rule is missing: install the lumaro-update package or accept "
+    "this program's driver offer, then plug the instrument in again.";
 
 // Class GUIDs compare without regard to case, as the system compares them.
 bool IsInstrumentClass(std::string_view interfaceClass)
