@@ -232,8 +232,8 @@ TEST(QueryDeviceCapabilities, KeepsAnOlderDriversTextsAsTheyMayBeShown)
     Platform::SimDriverConfig config;
     config.interfaceName = "Con\ttrol\r\n";
     config.description = "Quorra\x1B[2J port\x7F";
-    const uint32_t port =
-        bus.Plug(std::make_shared<Platform::CSimDriverInstrument>(config), Ids::kQuorraInterfaceClass);
+    const uint32_t port = bus.Plug(std::make_shared<Platform::CSimDriverInstrument>(config),
+                                   Ids::kQuorraInterfaceClass);
     CUSBDeviceInfo info(2);
     const QueryResult result = QueryDeviceCapabilities(
         bus, bus.GetPath(port), std::string(Ids::kQuorraInterfaceClass), info);
