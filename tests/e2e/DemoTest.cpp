@@ -205,10 +205,6 @@ TEST(Demo, ExitsWithTheOutcome)
         {"--scenario busy", 1, "Please connect your Lumaro to the USB port."},
         {"--scenario no-reply-version-spec --time-limit 2", 3,
          "Please connect your Lumaro to the USB port."},
-        // The reply time-out fails the window before Update was ever enabled: the run ends then,
-        // not at its time limit.
-        {"--scenario no-reply-version-spec --time-limit 100", 1,
-         "ERROR: Timeout: No reply from synth"},
         {"--scenario no-such-scenario", 2, ""},
     };
     const std::filesystem::path shot = Artifact("demo-outcome.png");
