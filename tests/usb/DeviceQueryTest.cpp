@@ -234,6 +234,8 @@ TEST(QueryDeviceCapabilities, KeepsAnOlderDriversTextsAsTheyMayBeShown)
     config.description = "Quorra\x1B[2J port\x7F";
     const uint32_t port = bus.Plug(std::make_shared<Platform::CSimDriverInstrument>(config),
                                    Ids::kQuorraInterfaceClass);
+    // The instrument attaches on the bus thread, in a task queued before this one.
+    bus.Invoke([] {});
     CUSBDeviceInfo info(2);
     const QueryResult result = QueryDeviceCapabilities(
         bus, bus.GetPath(port), std::string(Ids::kQuorraInterfaceClass), info);
