@@ -237,6 +237,11 @@ bool CImageTransferFrame::IsUpdateInProgress() const
     return m_engine && m_engine->IsBusy();
 }
 
+bool CImageTransferFrame::HasFailed() const
+{
+    return m_engine && m_engine->GetState() == CUpdateEngine::kFailed;
+}
+
 // --- IProgress ---
 
 void CImageTransferFrame::SetProgress(int value)

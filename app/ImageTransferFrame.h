@@ -73,6 +73,8 @@ public:
     // Whenever the engine is busy: from the press of Update to the update's end, either way, and
     // while it reads the versions of an instrument that has just connected.
     bool IsUpdateInProgress() const;
+    // Whether the engine has failed and shows why: it stays so until the instrument connects anew.
+    bool HasFailed() const;
     // Whether the window has its update engine: it has none once it has found the carried package
     // damaged, and so never updates.
     bool CanUpdate() const { return m_engine != nullptr; }

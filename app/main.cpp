@@ -1,4 +1,66 @@
+#include "app/CommandLine.h"
 #include "app/ImageTransferApp.h"
 
-// The toolkit's entry creates the application and runs it; the command line is handed on unread.
-wxIMPLEMENT_APP(CImageTransferApp);
+#include <cstddef>
+#include <iostream>
+#include <span>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+// The toolkit's entry creates the application and runs it. The command line is answered first,
+// before the toolkit needs a display; without arguments it is handed on unread.
+wxIMPLEMENT_APP_NO_MAIN(CImageTransferApp);
+
+namespace {
+
+int Answer(const CommandLineAnswer& answer)
+{
+    std::cout << answer.output << std::flush;
+    std::cerr << answer.error << std::flush;
+    return answer.exitCode;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+namespace {
+
+// A program of the GUI subsystem starts without a console. Given no output of its own (a pipe or
+// a file), it answers on the console of the command prompt that started it, if there is one.
+void UseParentConsole()
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output != nullptr && output != INVALID_HANDLE_VALUE)
+        return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
+{
+    const char* const* arguments = __argv;
+    const CommandLineAnswer answer =
+        AnswerCommandLine(std::span(arguments + 1, static_cast<std::size_t>(__argc - 1)));
+    if (answer.openWindow)
+        return wxEntry(instance, previous, commandLine, show);
+    UseParentConsole();
+    return Answer(answer);
+}
+#else
+int main(int argc, char** argv)
+{
+    const char* const* arguments = argv;
+    const CommandLineAnswer answer =
+        AnswerCommandLine(std::span(arguments + 1, static_cast<std::size_t>(argc - 1)));
+    return answer.openWindow ? wxEntry(argc, argv) : Answer(answer);
+}
+#endif

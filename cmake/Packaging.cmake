@@ -21,6 +21,11 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "computer lacks it, and keeps a session log of every run for the maker's"
   "support.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# One package of what any installation installs and of the driver record that only the package
+# carries (app/CMakeLists.txt).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian_driver_record)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,5 +1,7 @@
 #include "usb/DeviceAnswers.h"
 
+#include "usb/DeviceText.h"
+
 #include <wx/strconv.h>
 #include <wx/string.h>
 
@@ -30,7 +32,7 @@ std::optional<std::string> ParseStringDescriptor(std::span<const uint8_t> answer
     const auto text = answer.subspan(2);
     const wxString converted(reinterpret_cast<const char*>(text.data()), wxMBConvUTF16LE(),
                              text.size());
-    return converted.utf8_string();
+    return ShownDeviceText(converted.utf8_string());
 }
 
 std::optional<uint16_t> ParseU16(std::span<const uint8_t> answer)

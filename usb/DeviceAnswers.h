@@ -21,7 +21,7 @@ struct DeviceDescriptor {
 std::optional<DeviceDescriptor> ParseDeviceDescriptor(std::span<const uint8_t> answer);
 
 // At least 3 bytes, as many as its first byte says, and an even count; the UTF-16LE text after
-// the 2-byte header, as UTF-8.
+// the 2-byte header, as UTF-8 that may be shown (ShownDeviceText).
 std::optional<std::string> ParseStringDescriptor(std::span<const uint8_t> answer);
 
 // Vendor requests answer exactly 2 or exactly 4 bytes, little-endian.

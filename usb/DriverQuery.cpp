@@ -1,6 +1,7 @@
 #include "usb/DriverQuery.h"
 
 #include "usb/DeviceAnswers.h"
+#include "usb/DeviceText.h"
 #include "usb/ids/DriverCodes.h"
 #include "usb/instrumentport/USBDeviceInfo.h"
 #include "usb/platform/DriverDevice.h"
@@ -36,11 +37,12 @@ constexpr uint16_t kLanguageEnglishUS = 0x0409;
 constexpr uint8_t kPortTypeRequest = 9;
 constexpr uint8_t kDescriptionRequest = 6;
 
-// The driver's text is in the system's local code page.
+// The driver's text is in the system's local code page; it is kept as it may be shown.
 std::string FromLocal(std::span<const uint8_t> bytes)
 {
-    return wxString(reinterpret_cast<const char*>(bytes.data()), wxConvLocal, bytes.size())
-        .utf8_string();
+    return ShownDeviceText(
+        wxString(reinterpret_cast<const char*>(bytes.data()), wxConvLocal, bytes.size())
+            .utf8_string());
 }
 
 class CDriverQuestions {

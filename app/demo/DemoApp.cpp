@@ -1,14 +1,17 @@
 #include "app/demo/DemoApp.h"
 
+#include "app/demo/AbruptEnds.h"
 #include "app/demo/UnattendedRun.h"
 #include "app/demo/UpdateTimes.h"
 #include "sim/hosted/SimLumaroDevice.h"
 #include "sim/lumaro/SimLumaro.h"
 #include "update/UpdateEngine.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <system_error>
 
 CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options)) {}
 
@@ -16,23 +19,35 @@ CDemoApp::~CDemoApp() = default;
 
 bool CDemoApp::OnInit()
 {
+    AbruptEnds::HandleEndSignals();
     if (m_options.unattended)
-        CUnattendedRun::ArmTimeLimit(m_options.timeLimitSeconds);
-    if (!m_options.packageFile.empty() && !UsePackageFile(m_options.packageFile))
-        return false;
+        AbruptEnds::ArmTimeLimit(m_options.timeLimitSeconds);
     m_bench = std::make_unique<CDemoBench>(*DemoLumaro(m_options.scenario, m_options.timing));
     m_drivers = std::make_unique<CDemoDriverStore>(true);
+    AbruptEnds::RemoveOnAbruptEnd(m_drivers->GetRoot());
     return CImageTransferApp::OnInit();
 }
 
 bool CDemoApp::UsePackageFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::cerr << "demo: cannot read the package " << path << std::endl;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    const char* why = status.type() == std::filesystem::file_type::not_found
+                          ? "there is no such file"
+                      : std::filesystem::is_directory(status)     ? "it is a folder"
+                      : !std::filesystem::is_regular_file(status) ? "it is not a file"
+                                                                  : nullptr;
+    std::ifstream file;
+    if (why == nullptr) {
+        file.open(path, std::ios::binary);
+        m_package.assign(std::istreambuf_iterator<char>(file), {});
+        if (!file.is_open() || file.bad())
+            why = "it cannot be read";
+    }
+    if (why != nullptr) {
+        std::cerr << "demo: cannot use the package " << path << ": " << why << std::endl;
         return false;
     }
-    m_package.assign(std::istreambuf_iterator<char>(file), {});
     m_packageRegistration.emplace(std::initializer_list<Mirlo::Resources::Blob>{
         {CImageTransferFrame::kPackageResourceType, CImageTransferFrame::kPackageResourceId,
          m_package.data(), m_package.data() + m_package.size()}});

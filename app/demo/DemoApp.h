@@ -27,6 +27,10 @@ public:
     explicit CDemoApp(DemoOptions options);
     ~CDemoApp() override;
 
+    // Puts the package in the file in the place of the carried one, before the toolkit starts;
+    // false, after saying why, when it is not a file that can be read.
+    bool UsePackageFile(const std::string& path);
+
     bool OnInit() override;
     // Unattended: the run's exit code.
     int OnRun() override;
@@ -41,9 +45,6 @@ protected:
     CImageTransferFrame* CreateMainWindow(const wxString& title) override;
 
 private:
-    // Puts the package in the file in the place of the carried one; false, after saying why,
-    // when it cannot be read.
-    bool UsePackageFile(const std::string& path);
     void OnStatusText(const wxString& text) override;
     void OnProgress(int value) override;
     void OnUpdatePressed() override;

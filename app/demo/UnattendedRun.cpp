@@ -8,10 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <thread>
 
 namespace {
 
@@ -27,7 +24,6 @@ constexpr auto kLeaveLimit = 3s;
 // Halfway through the transfer: it takes the bar from 30 to 100.
 constexpr int kTransferShotProgress = 65;
 constexpr auto kTransferShotDelay = 300ms;
-constexpr int kTimeLimitExitCode = 3;
 
 void Narrate(const wxString& text)
 {
@@ -52,17 +48,6 @@ CUnattendedRun::CUnattendedRun(CWatchedFrame& frame, const DemoOptions& options)
 CUnattendedRun::~CUnattendedRun()
 {
     m_messageBoxes.Unregister();
-}
-
-void CUnattendedRun::ArmTimeLimit(int seconds)
-{
-    // A thread of its own, which a wedged GUI thread cannot hold up; it ends the process without
-    // running anything of the program's on the way out.
-    std::thread([seconds] {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        std::fputs("demo: the time limit has ended the run\n", stderr);
-        std::_Exit(kTimeLimitExitCode);
-    }).detach();
 }
 
 void CUnattendedRun::OnStatusText(const wxString& text)
@@ -98,6 +83,10 @@ void CUnattendedRun::OnTick(wxTimerEvent&)
     case Step::WaitForButton:
         if (!m_frame->CanUpdate()) {
             Narrate("the window will not update");
+            GoTo(Step::Settling);
+        } else if (m_frame->HasFailed()) {
+            // Nothing enables Update now but a new connection, which nobody here makes.
+            Narrate("the window failed before Update could be pressed");
             GoTo(Step::Settling);
         } else if (button->IsEnabled() && m_frame->IsShownOnScreen() && Click()) {
             Narrate("pressing Update");

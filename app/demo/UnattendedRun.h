@@ -12,7 +12,8 @@
 class CWatchedFrame;
 
 // The demo's user when nobody is at the keyboard: presses Update with a real input event once the
-// button is enabled, waits until the update has ended either way, saves a screenshot of the
+// button is enabled (or gives up when the window fails before it ever is), waits until the update
+// has ended either way, saves a screenshot of the
 // window, then presses "Done" (or closes the window after a failure), which ends the program.
 // A message box is answered with OK and fails the run: there is nobody to act on it.
 class CUnattendedRun : public wxEvtHandler {
@@ -28,9 +29,6 @@ public:
 
     // 0 when the update completed successfully, 1 for any other outcome.
     int GetExitCode() const { return m_succeeded ? 0 : 1; }
-
-    // Ends the process with exit code 3 after that long, whatever it is doing.
-    static void ArmTimeLimit(int seconds);
 
 private:
     enum class Step {

@@ -4,6 +4,7 @@
 #include <wx/init.h>
 
 #include <iostream>
+#include <memory>
 #include <span>
 
 // The demo reads its own options; the toolkit's entry then runs the application as the product's
@@ -21,7 +22,10 @@ int main(int argc, char** argv)
         std::cerr << argv[0] << ": " << line.error << "\n\n" << DemoUsage(argv[0]);
         return 2;
     }
-    wxApp::SetInstance(new CDemoApp(line.options));
+    auto app = std::make_unique<CDemoApp>(line.options);
+    if (!line.options.packageFile.empty() && !app->UsePackageFile(line.options.packageFile))
+        return 1;
+    wxApp::SetInstance(app.release());
     int toolkitArgc = 1;
     return wxEntry(toolkitArgc, argv);
 }

@@ -74,12 +74,46 @@ TEST(CarriedDriver, InstallsTheUdevRuleThatLetsTheUserAtTheSeatOpenTheLumaro)
     CDemoDriverStore store(false);
     RunCarriedDriverInstaller(kDriverInstallerVersion, store);
 
-    const std::string rule = ReadFile(store.GetRoot() / "etc/udev/rules.d/70-lumaro-update.rules");
+    // Named apart from the package's rule (70-lumaro-update.rules), which it must not hide.
+    EXPECT_EQ(FilesIn(store.GetRoot() / "etc/udev/rules.d"),
+              std::set<std::string>{"70-lumaro-driver.rules"});
+    const std::string rule = ReadFile(store.GetRoot() / "etc/udev/rules.d/70-lumaro-driver.rules");
     char ids[80];
     std::snprintf(
         ids, sizeof ids, R"(ATTR{idVendor}=="%04x", ATTR{idProduct}=="%04x", TAG+="uaccess")",
         unsigned{Mirlo::USB::Ids::kVendorId}, unsigned{Mirlo::USB::Ids::kLumaroProductId});
     EXPECT_NE(rule.find(ids), std::string::npos) << rule;
+}
+
+// Earlier installers wrote the rule under the package's name, where it hid the package's: such a
+// copy goes, a rule of that name that an administrator changed stays.
+TEST(CarriedDriver, TakesAwayOnlyItsOwnEarlierRuleOfThePackagesName)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "as an earlier installer wrote it");
+        CDemoDriverStore store(false);
+        RunCarriedDriverInstaller(kDriverInstallerVersion, store);
+        const fs::path rules = store.GetRoot() / "etc/udev/rules.d";
+        const std::string earlier =
+            ReadFile(rules / "70-lumaro-driver.rules") + (changed ? "# mine\n" : "");
+        std::ofstream(rules / "70-lumaro-update.rules", std::ios::binary) << earlier;
+
+        RunCarriedDriverInstaller(kDriverInstallerVersion, store);
+
+        EXPECT_EQ(fs::exists(rules / "70-lumaro-update.rules"), changed);
+        EXPECT_TRUE(fs::exists(rules / "70-lumaro-driver.rules"));
+    }
+}
+
+// The Debian package's own record of the driver, as the build makes it, is one that the driver
+// check finds current: the packaged program offers nothing.
+TEST(CarriedDriver, ThePackagesRecordIsFoundCurrent)
+{
+    const DriverTools::CInfFolder record(LUMARO_DEBIAN_DRIVER_RECORD);
+    EXPECT_EQ(FilesIn(LUMARO_DEBIAN_DRIVER_RECORD),
+              (std::set<std::string>{"oem-lumaro-update.inf", "oem-lumaro-update.origin"}));
+    EXPECT_EQ(DriverTools::CompareDriverDate(kPackagedDriverDate, record),
+              DriverTools::kResultDriverCurrent);
 }
 #endif
 

@@ -113,8 +113,8 @@ TEST_F(MainWindow, ShowsEveryStatusTextWhole)
 #else
     const std::string usbCause = Mirlo::USB::GetResultText(
         {Mirlo::USB::USBResultCode::OpenFailed, 13,
-         "The instrument's access rule is missing: install 70-lumaro-update.rules into "
-         "/etc/udev/rules.d (or run 'cmake --install'), then plug the instrument in again."});
+         "The instrument's access rule is missing: install the lumaro-update package or accept "
+         "this program's driver offer, then plug the instrument in again."});
 #endif
     const std::string texts[] = {
         "ERROR: Update seems to have failed. Lumaro has version 65535, build 65535",

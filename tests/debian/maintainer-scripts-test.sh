@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package's maintainer scripts, run as dpkg runs them, on a scratch root that holds what
-# a user and the carried driver installer leave on a computer. udevadm is a stand-in on the PATH
+# a user, the package and the carried driver installer leave on a computer. udevadm is a stand-in on the PATH
 # that notes its calls and answers as a running udev or as one that does not run; or there is
 # none. The system's other commands are there as usual, the machine's own udevadm never.
 #
@@ -28,10 +28,14 @@ chmod +x "$scratch/bin/udevadm"
 
 root=$scratch/root
 mkdir -p "$root/home/ada/.local/state/lumaro-update" "$root/etc/udev/rules.d" \
-  "$root/var/lib/lumaro/inf"
+  "$root/usr/lib/udev/rules.d" "$root/var/lib/lumaro/inf"
 echo "a run" >"$root/home/ada/.local/state/lumaro-update/2024-05-01T12-30-45.123Z.log"
-echo "the installer's rule" >"$root/etc/udev/rules.d/70-lumaro-update.rules"
-echo "the driver's record" >"$root/var/lib/lumaro/inf/oem0.inf"
+echo "the installer's rule" >"$root/etc/udev/rules.d/70-lumaro-driver.rules"
+echo "the installer's record" >"$root/var/lib/lumaro/inf/oem0.inf"
+# The package's own rule and driver record are dpkg's to install and remove (package-test.sh), not
+# the scripts'.
+echo "the package's rule" >"$root/usr/lib/udev/rules.d/70-lumaro-update.rules"
+echo "the package's record" >"$root/var/lib/lumaro/inf/oem-lumaro-update.inf"
 snapshot() { (cd "$root" && find . -printf '%p %s %m\n' | sort && cat $(find . -type f | sort)); }
 before=$(snapshot)
 

@@ -46,7 +46,9 @@ done
 expect_file -rw-r--r-- usr/share/man/man1/lumaro-update.1.gz
 expect_file -rw-r--r-- usr/share/doc/lumaro-update/copyright
 expect_file -rw-r--r-- usr/share/doc/lumaro-update/changelog.gz
-if grep -v '^d' <<<"$contents" | grep -Ev ' \./usr/(bin|lib/udev/rules\.d|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update))/[^/]+$'; then
+expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.inf
+expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.origin
+if grep -v '^d' <<<"$contents" | grep -Ev ' \./(usr/(bin|lib/udev/rules\.d|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update))|var/lib/lumaro/inf)/[^/]+$'; then
   fail "the package has files beyond those above"
 fi
 
@@ -66,6 +68,35 @@ for script in postinst postrm; do
   text=$(dpkg-deb --info "$deb" "$script") || fail "no $script"
   grep -q "idVendor=$vendor" <<<"$text" || fail "the $script is not for vendor $vendor"
 done
+
+# --- installed, removed and purged on a scratch root, beside what the carried installer wrote ---
+# The driver record comes and goes with the package; the installer's rule and record stay.
+root=$scratch/installed
+inf=$root/var/lib/lumaro/inf
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/etc/udev/rules.d" "$inf"
+touch "$root/var/lib/dpkg/status"
+echo "the installer's rule" >"$root/etc/udev/rules.d/70-lumaro-driver.rules"
+echo "the installer's record" >"$inf/oem0.inf"
+echo "tevorawinusb.inf" >"$inf/oem0.origin"
+installers=$(cd "$root" && find etc var/lib/lumaro -type f | sort | xargs sha256sum)
+in_root() {
+  dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless "$@" >/dev/null \
+    || fail "dpkg $* on the scratch root"
+}
+in_root --install "$deb"
+[ "$(cat "$inf/oem-lumaro-update.origin")" = tevorawinusb.inf ] || fail "the record's origin"
+cmp "$inf/oem-lumaro-update.inf" "$build/app/tevorawinusb.inf" || fail "the record is not the driver's INF"
+dpkg --root="$root" --search /var/lib/lumaro/inf/oem-lumaro-update.inf >/dev/null \
+  || fail "dpkg does not own the record"
+for step in --remove --purge; do
+  in_root "$step" lumaro-update
+  [ ! -e "$inf/oem-lumaro-update.inf" ] && [ ! -e "$inf/oem-lumaro-update.origin" ] \
+    || fail "the record stays after dpkg $step"
+  [ ! -e "$root/usr/lib/udev/rules.d/70-lumaro-update.rules" ] || fail "the rule stays after dpkg $step"
+  [ "$(cd "$root" && find etc var/lib/lumaro -type f | sort | xargs sha256sum)" = "$installers" ] \
+    || fail "dpkg $step changed what the carried installer wrote"
+done
+echo "Installed, removed and purged on a scratch root: the driver record came and went with it."
 
 # --- lintian ---
 lintian --fail-on error --display-info "$deb" || fail "lintian found errors"

@@ -1,6 +1,16 @@
 #include "usb/USBResult.h"
 #include "usb/platform/TimedOutError.h"
 
+#ifdef __linux__
+#include "../app/linux/ScopedVariable.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#endif
+
 #include <gtest/gtest.h>
 #include <wx/colour.h>
 #include <wx/image.h>
@@ -36,17 +46,35 @@ struct DemoRun {
     std::vector<std::string> driverCheck;
     // Standard error: what the demo tells besides the window's texts.
     std::vector<std::string> narration;
+    // What the run left in the temporary folder: its simulated computer goes with it, however it
+    // ends.
+    std::vector<std::string> leftBehind;
 };
 
-DemoRun RunDemo(const std::string& arguments)
+// The temporary folder of one run, emptied for it.
+std::filesystem::path DemoTemporaryFolder()
 {
-    DemoRun run;
-    // The demo's simulated computer lives in the temporary folder; a run that its time limit ends
-    // cannot remove it, so each run gets a temporary folder of its own, removed here.
     const std::filesystem::path temporary =
         std::filesystem::path(LUMARO_TEST_ARTIFACTS) / "demo-tmp";
     std::filesystem::remove_all(temporary);
     std::filesystem::create_directories(temporary);
+    return temporary;
+}
+
+std::vector<std::string> LeftBehindIn(const std::filesystem::path& temporary)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary))
+        names.push_back(entry.path().filename().string());
+    std::filesystem::remove_all(temporary);
+    return names;
+}
+
+DemoRun RunDemo(const std::string& arguments)
+{
+    DemoRun run;
+    // The demo's simulated computer lives in the temporary folder: each run gets one of its own.
+    const std::filesystem::path temporary = DemoTemporaryFolder();
     wxExecuteEnv environment;
     wxGetEnvMap(&environment.env);
     for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
@@ -60,7 +88,7 @@ DemoRun RunDemo(const std::string& arguments)
     }
     for (const wxString& text : errors)
         run.narration.push_back(text.utf8_string());
-    std::filesystem::remove_all(temporary);
+    run.leftBehind = LeftBehindIn(temporary);
     return run;
 }
 
@@ -186,6 +214,7 @@ TEST(Demo, ExitsWithTheOutcome)
                                     " " + c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), c.lastLine);
+        EXPECT_EQ(run.leftBehind, std::vector<std::string>{});
     }
 }
 
@@ -217,7 +246,59 @@ TEST(Demo, UpdatesWithNoPackageButTheSealedOne)
     const DemoRun intact = runWith(package);
     EXPECT_EQ(intact.exitCode, 0);
     EXPECT_EQ(intact.lines.empty() ? "" : intact.lines.back(), "Update completed successfully.");
-    // A start that fails ends the program with -1, as wxExecute reports it (the same program
-    // started above, so not a failure to start it).
-    EXPECT_EQ(RunDemo("--package " + (file.string() + ".missing")).exitCode, -1);
+
+    // A package that cannot be read ends the demo with 1 and says why, before any window.
+    const struct {
+        std::filesystem::path path;
+        const char* why;
+    } unreadable[] = {{file.string() + ".missing", "there is no such file"},
+                      {file.parent_path(), "it is a folder"}};
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.path.string());
+        const DemoRun run = RunDemo("--unattended --package " + c.path.string());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.lines, std::vector<std::string>{});
+        EXPECT_EQ(run.narration, std::vector<std::string>{"demo: cannot use the package " +
+                                                          c.path.string() + ": " + c.why});
+    }
 }
+
+#ifdef __linux__
+// SIGTERM and SIGINT end a run as they would end any program, and its simulated computer goes
+// with it.
+TEST(Demo, ASignalEndsTheRunAndRemovesTheSimulatedComputer)
+{
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        const std::filesystem::path temporary = DemoTemporaryFolder();
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        pid_t demo;
+        {
+            const Mirlo::Test::CScopedVariable tmpdir("TMPDIR", temporary.c_str());
+            demo = fork();
+            if (demo == 0) {
+                dup2(output[1], STDOUT_FILENO);
+                close(output[0]);
+                close(output[1]);
+                execl(LUMARO_DEMO, LUMARO_DEMO, "--unattended", "--timing", "realistic",
+                      "--time-limit", "60", nullptr);
+                _exit(127);
+            }
+        }
+        ASSERT_NE(demo, -1);
+        close(output[1]);
+        // The window shows its first text on the simulated computer, which exists by then.
+        FILE* lines = fdopen(output[0], "r");
+        char line[256] = {};
+        EXPECT_NE(std::fgets(line, sizeof line, lines), nullptr);
+        EXPECT_STREQ(line, "Please connect your Lumaro to the USB port.\n");
+        kill(demo, number);
+        int status = 0;
+        ASSERT_EQ(waitpid(demo, &status, 0), demo);
+        std::fclose(lines);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+        EXPECT_EQ(LeftBehindIn(temporary), std::vector<std::string>{});
+    }
+}
+#endif

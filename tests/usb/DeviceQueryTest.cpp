@@ -3,6 +3,7 @@
 
 #include "sim/bus/SimBus.h"
 #include "sim/bus/SimErrors.h"
+#include "sim/older/SimDriverInstrument.h"
 #include "usb/DeviceQuery.h"
 #include "usb/ids/DeviceIds.h"
 #include "usb/instrumentport/USBDeviceInfo.h"
@@ -221,6 +222,26 @@ TEST(QueryDeviceCapabilities, AnOlderDriverThatCannotNameItselfIsCompleteWithout
     EXPECT_EQ(info.productId, 0xFFFF);
     EXPECT_EQ(info.vendorId, Ids::kVendorId);
     EXPECT_EQ(info.portType, -1);
+}
+
+// An older driver's texts come in the system's code page, not as string descriptors: they are
+// kept as they may be shown all the same.
+TEST(QueryDeviceCapabilities, KeepsAnOlderDriversTextsAsTheyMayBeShown)
+{
+    CSimBus bus;
+    Platform::SimDriverConfig config;
+    config.interfaceName = "Con\ttrol\r\n";
+    config.description = "Quorra\x1B[2J port\x7F";
+    const uint32_t port = bus.Plug(std::make_shared<Platform::CSimDriverInstrument>(config),
+                                   Ids::kQuorraInterfaceClass);
+    // The instrument attaches on the bus thread, in a task queued before this one.
+    bus.Invoke([] {});
+    CUSBDeviceInfo info(2);
+    const QueryResult result = QueryDeviceCapabilities(
+        bus, bus.GetPath(port), std::string(Ids::kQuorraInterfaceClass), info);
+    EXPECT_EQ(result.outcome, QueryOutcome::Complete);
+    EXPECT_EQ(info.interfaceName, "Con\uFFFDtrol\uFFFD\uFFFD");
+    EXPECT_EQ(info.description, "Quorra\uFFFD[2J port\uFFFD");
 }
 
 TEST(BuildDeviceList, ListsClassesInTableOrderAndReportsWhatCannotBeListed)

@@ -108,6 +108,9 @@ TEST(DeviceAnswers, AcceptOnlyAnswersOfTheirShape)
         {"header only", {2, 3}, std::nullopt},
         {"length byte disagrees", {6, 3, 'L', 0}, std::nullopt},
         {"odd count", {5, 3, 'L', 0, 'u'}, std::nullopt},
+        // What the window and the session log could not show as it is (ShownDeviceText).
+        {"a right-to-left override", {8, 3, 'L', 0, 0x2E, 0x20, 'u', 0}, "L\uFFFDu"},
+        {"a line break", {8, 3, 'L', 0, '\n', 0, 'u', 0}, "L\uFFFDu"},
     };
     for (const StringCase& c : strings) {
         SCOPED_TRACE(c.name);

@@ -132,7 +132,7 @@ TEST_F(LibusbServicesTest, OpeningClaimsTheInterfaceAndAnotherClaimIsBusy)
 }
 
 // A device node that the user may not open is no busy device: it is denied with EACCES, and the
-// remedy names the udev rule that mends it.
+// remedy names what brings the udev rule that mends it.
 TEST_F(LibusbServicesTest, ANodeThatMayNotBeOpenedIsDeniedWithTheUdevRuleAsRemedy)
 {
     lumaro.PlugIn();
@@ -143,7 +143,7 @@ TEST_F(LibusbServicesTest, ANodeThatMayNotBeOpenedIsDeniedWithTheUdevRuleAsRemed
         const OpenResult denied = services->OpenInterface(PathOf("1-1"));
         EXPECT_EQ(denied.status, OpenStatus::PermissionDenied);
         EXPECT_EQ(denied.systemError, EACCES);
-        EXPECT_NE(denied.explanation.find("70-lumaro-update.rules"), std::string::npos)
+        EXPECT_NE(denied.explanation.find("install the lumaro-update package"), std::string::npos)
             << denied.explanation;
     }
     ASSERT_EQ(chmod(node.c_str(), 0666), 0);

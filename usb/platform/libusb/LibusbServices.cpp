@@ -19,10 +19,11 @@ using namespace LibusbDetail;
 
 namespace {
 
-// Only the udev rule that the installation carries gives the user at the seat the device node.
+// Only the udev rule gives the user at the seat the device node: the package brings it, and so
+// does the driver that the program offers when the computer has none.
 constexpr char kAccessRuleExplanation[] =
-    "The instrument's access rule is missing: install 70-lumaro-update.rules into "
-    "/etc/udev/rules.d (or run 'cmake --install'), then plug the instrument in again.";
+    "The instrument's access rule is missing: install the lumaro-update package or accept "
+    "this program's driver offer, then plug the instrument in again.";
 
 // Class GUIDs compare without regard to case, as the system compares them.
 bool IsInstrumentClass(std::string_view interfaceClass)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+// What the program's command line asks for. It takes --help and --version, each alone, and
+// refuses anything else; without arguments the program opens its window. None of it needs a
+// display: the answer is given before the toolkit starts.
+struct CommandLineAnswer {
+    bool openWindow = false;
+    int exitCode = 0;
+    std::string output;  // for standard output
+    std::string error;   // for standard error
+};
+
+// arguments: the command line without the program's own name.
+CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments);
