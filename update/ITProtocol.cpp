@@ -4,8 +4,6 @@
 #include "protocol/port/PortBase.h"
 #include "update/Transmit.h"
 
-#include <wx/utils.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -56,6 +54,7 @@ CITProtocol::CITProtocol(Kesta::Port::CPortBase& port, IITFinish& finish, IProgr
     const uint32_t overhead = DataFrameOverhead(port);
     m_blockSize = txSize > overhead ? std::min(txSize - overhead, kMaxBlockSize) : 0;
     m_blockBuffer.resize(m_blockSize);
+    m_settleTimer.Bind(wxEVT_TIMER, &CITProtocol::OnSettled, this);
 }
 
 CITProtocol::~CITProtocol()
@@ -259,7 +258,11 @@ void CITProtocol::OnAckErase(const CAckErase& reply)
 void CITProtocol::AfterErase()
 {
     m_progress.SetProgress(kAllErased);
-    wxMilliSleep(kSettleAfterEraseMs);
+    m_settleTimer.StartOnce(kSettleAfterEraseMs);
+}
+
+void CITProtocol::OnSettled(wxTimerEvent&)
+{
     if (m_displayHasText)
         ShowOnDisplay("Receiving...", kReceivingTextShown);
     else
@@ -390,6 +393,7 @@ void CITProtocol::Dispatch(Kesta::CBitStreamI& stream, const Kesta::Port::MsgHea
 void CITProtocol::OnPortClose()
 {
     StopTimeout();
+    m_settleTimer.Stop();
     m_creatorKnows = true;
     if (m_state != kSucceeded)
         m_state = kFailed;
@@ -453,16 +457,18 @@ void CITProtocol::NoteRefusal(const char* answer, uint16_t result, const wxStrin
 void CITProtocol::Fail()
 {
     StopTimeout();
+    m_settleTimer.Stop();
     m_state = kFailed;
     m_success = false;
     Report(false);
 }
 
-// Every answer stops the time-out first. One that is not the awaited one fails the transfer.
+// Every answer stops the time-out first. One that is not the awaited one fails the transfer; so
+// does any answer while the instrument settles after its last erase, which awaits none.
 bool CITProtocol::Awaited(State awaiting, const char* answer)
 {
     StopTimeout();
-    if (m_state == awaiting)
+    if (m_state == awaiting && !m_settleTimer.IsRunning())
         return true;
     ShowUnexpected(answer);
     return false;
