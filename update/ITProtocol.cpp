@@ -373,11 +373,6 @@ void CITProtocol::Finish()
     Report(m_success);
 }
 
-void CITProtocol::OnAckReset(const CAckReset&)
-{
-    StopTimeout();
-}
-
 // --- failures ---
 
 void CITProtocol::Dispatch(Kesta::CBitStreamI& stream, const Kesta::Port::MsgHeader& header)
@@ -463,13 +458,15 @@ void CITProtocol::Fail()
     Report(false);
 }
 
-// Every answer stops the time-out first. One that is not the awaited one fails the transfer; so
-// does any answer while the instrument settles after its last erase, which awaits none.
+// The awaited answer stops the time-out. Any other fails the transfer, and so does any answer
+// while the instrument settles after its last erase, which awaits none; after a success, one
+// only says so, and the wait for the display's end goes on under its time-out.
 bool CITProtocol::Awaited(State awaiting, const char* answer)
 {
-    StopTimeout();
-    if (m_state == awaiting && !m_settleTimer.IsRunning())
+    if (m_state == awaiting && !m_settleTimer.IsRunning()) {
+        StopTimeout();
         return true;
+    }
     ShowUnexpected(answer);
     return false;
 }
@@ -509,3 +506,4 @@ void CITProtocol::OnAckUpdRefChecksum(const CAckUpdRefChecksum&) {}
 void CITProtocol::OnRpyChecksum(const CRpyChecksum&) {}
 void CITProtocol::OnAckMemWrite(const CAckMemWrite&) {}
 void CITProtocol::OnAckMemDump(const CAckMemDump&) {}
+void CITProtocol::OnAckReset(const CAckReset&) {}

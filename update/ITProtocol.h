@@ -107,8 +107,8 @@ public:
     void OnRpyChecksum(const Kesta::Protocol::IT::CRpyChecksum& message) override;
     void OnAckMemWrite(const Kesta::Protocol::IT::CAckMemWrite& message) override;
     void OnAckMemDump(const Kesta::Protocol::IT::CAckMemDump& message) override;
-    // The replies of the transfer.
     void OnAckReset(const Kesta::Protocol::IT::CAckReset& message) override;
+    // The replies of the transfer.
     void OnAckErase(const Kesta::Protocol::IT::CAckErase& reply) override;
     void OnAckXfrEnd(const Kesta::Protocol::IT::CAckXfrEnd& reply) override;
     void OnAckXfrData(const Kesta::Protocol::IT::CAckXfrData& reply) override;

@@ -53,6 +53,7 @@ enum ITId : uint32_t {
     kAckXfrEnd = 7,
     kReqErase = 8,
     kAckErase = 9,
+    kAckReset = 11,
 };
 enum UIId : uint32_t {
     kUIReqBegin = 0,
@@ -535,6 +536,34 @@ TEST_F(ITProtocolTest, ALateAnswerLeavesTheSuccessStanding)
     port.DeliverError({19, 0});
     Run();
     EXPECT_EQ(progress.status, "Unexpected CAckErase message. State seems broken (1).");
+}
+
+// An answer that nothing awaits leaves the awaited one's time-out running, so an instrument that
+// falls silent after it still ends the wait: one to a request that the client never makes is
+// ignored; one after the success, while the display's end is awaited, only says so.
+TEST_F(ITProtocolTest, AStrayAnswerLeavesTheTimeoutRunning)
+{
+    instrument.silentTo = {{kIT, kReqErase}};
+    Start(false);
+    Run();
+    Inject(kAckReset, BigEndian16(0));
+    EXPECT_EQ(client->GetState(), CITProtocol::kAwaitingErase);
+    ASSERT_TRUE(FireTimer(*client));
+    EXPECT_EQ(progress.status, "ERROR: Timeout: No reply from synth");
+    EXPECT_EQ(finish.reports, std::vector<bool>{false});
+
+    port.ClearSentFrames();
+    finish.reports.clear();
+    progress = {};
+    instrument.silentTo = {{kUI, kUIReqEnd}};
+    Start(true);
+    Run();
+    ASSERT_EQ(client->GetState(), CITProtocol::kSucceeded);
+    Inject(kAckXfrEnd, BigEndian16(0));
+    EXPECT_EQ(progress.status, "Unexpected CAckXfrEnd message. State seems broken (1).");
+    EXPECT_TRUE(finish.reports.empty());
+    ASSERT_TRUE(FireTimer(*client));
+    EXPECT_EQ(finish.reports, std::vector<bool>{true});
 }
 
 // The display is optional: one that leaves its info query, its begin or its end unanswered holds
