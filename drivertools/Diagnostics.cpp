@@ -17,9 +17,4 @@ void WriteDiagnostic(const char* format, ...)
     OutputDebugText(text);
 }
 
-void OutputDebugText(const char* text)
-{
-    std::fputs(text, stderr);
-}
-
 }  // namespace DriverTools

@@ -6,8 +6,9 @@ namespace DriverTools {
 // to standard output and to the debugger output.
 [[gnu::format(printf, 1, 2)]] void WriteDiagnostic(const char* format, ...);
 
-// The debugger output. Windows passes the text to an attached debugger; here it goes to standard
-// error, where a desktop session's log or a developer's terminal shows it.
+// The debugger output, from the system's folder: Windows passes the text to an attached debugger
+// or debug monitor; Linux has none, so it goes to standard error, where a desktop session's log
+// or a developer's terminal shows it.
 void OutputDebugText(const char* text);
 
 }  // namespace DriverTools

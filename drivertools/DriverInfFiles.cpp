@@ -11,7 +11,13 @@ int FindDriverInfFiles(const IInfServices& inf, std::vector<std::string>& list)
 {
     const InfResult<std::vector<std::string>> fileNames = inf.GetInfFileList();
     if (!fileNames) {
-        WriteDiagnostic("Failed getting INF file list size\n");
+        switch (fileNames.FailedCall()) {
+        case InfCall::kSize: WriteDiagnostic("Failed getting INF file list size\n"); break;
+        case InfCall::kZeroSize:
+            WriteDiagnostic("Got zero required size from SetupGetInfFileList");
+            break;
+        case InfCall::kFill: WriteDiagnostic("Failed getting INF file list\n"); break;
+        }
         return kResultFailure;
     }
     for (const std::string& fileName : *fileNames) {
@@ -65,8 +71,12 @@ int OpenInfInformation(const IInfServices& inf, const std::string& fileName, Inf
     }
     InfResult<InfInformation> block = file->GetInfInformation();
     if (!block) {
-        WriteDiagnostic("Requested size is zero from SetupGetInfInformation. Error %d\n",
-                        block.Error());
+        if (block.FailedCall() == InfCall::kFill) {
+            WriteDiagnostic("Unable to populate INF information. Error %d\n", block.Error());
+        } else {
+            WriteDiagnostic("Requested size is zero from SetupGetInfInformation. Error %d\n",
+                            block.Error());
+        }
         return kResultFailure;
     }
     info = std::move(*block);

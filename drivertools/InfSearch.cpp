@@ -7,6 +7,25 @@
 
 namespace DriverTools {
 
+namespace {
+
+// A line whose text could not be had is passed over; only a failure to learn its size is told.
+void ReportLineFailure(const InfResult<std::string>& text)
+{
+    switch (text.FailedCall()) {
+    case InfCall::kSize:
+        WriteDiagnostic("Unable to get required size from SetupGetLineText. Error %d\n",
+                        text.Error());
+        break;
+    case InfCall::kZeroSize:
+        WriteDiagnostic("Got zero required size from SetupGetLineText\n");
+        break;
+    case InfCall::kFill: break;
+    }
+}
+
+}  // namespace
+
 CInfSearch::CInfSearch(const IInfServices& inf, std::vector<std::string>& results,
                        std::string identifier)
     : m_inf(inf)
@@ -44,8 +63,7 @@ void CInfSearch::ScanSection(const IInfFile& file, const std::string& section,
     for (std::size_t line = 0; line < lineCount; ++line) {
         const InfResult<std::string> text = file.GetLineText(section, line);
         if (!text) {
-            WriteDiagnostic("Unable to get required size from SetupGetLineText. Error %d\n",
-                            text.Error());
+            ReportLineFailure(text);
             continue;
         }
         if (text->find(m_identifier) != std::string::npos) {
@@ -64,8 +82,13 @@ int CInfSearch::EnumSection(const IInfFile& file, std::size_t index, std::string
     if (section.Error() == kInfNoMoreItems) {
         return kResultNoMoreItems;
     }
-    WriteDiagnostic("Failed to get required size from SetupEnumInfSections. Error %d\n",
-                    section.Error());
+    if (section.FailedCall() == InfCall::kFill) {
+        WriteDiagnostic("Failed to get section from SetupEnumInfSections. Error %d\n",
+                        section.Error());
+    } else {
+        WriteDiagnostic("Failed to get required size from SetupEnumInfSections. Error %d\n",
+                        section.Error());
+    }
     return kResultFailure;
 }
 

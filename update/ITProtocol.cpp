@@ -4,8 +4,6 @@
 #include "protocol/port/PortBase.h"
 #include "update/Transmit.h"
 
-#include <wx/utils.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -56,6 +54,7 @@ CITProtocol::CITProtocol(Kesta::Port::CPortBase& port, IITFinish& finish, IProgr
     const uint32_t overhead = DataFrameOverhead(port);
     m_blockSize = txSize > overhead ? std::min(txSize - overhead, kMaxBlockSize) : 0;
     m_blockBuffer.resize(m_blockSize);
+    m_settleTimer.Bind(wxEVT_TIMER, &CITProtocol::OnSettled, this);
 }
 
 CITProtocol::~CITProtocol()
@@ -259,7 +258,11 @@ void CITProtocol::OnAckErase(const CAckErase& reply)
 void CITProtocol::AfterErase()
 {
     m_progress.SetProgress(kAllErased);
-    wxMilliSleep(kSettleAfterEraseMs);
+    m_settleTimer.StartOnce(kSettleAfterEraseMs);
+}
+
+void CITProtocol::OnSettled(wxTimerEvent&)
+{
     if (m_displayHasText)
         ShowOnDisplay("Receiving...", kReceivingTextShown);
     else
@@ -370,11 +373,6 @@ void CITProtocol::Finish()
     Report(m_success);
 }
 
-void CITProtocol::OnAckReset(const CAckReset&)
-{
-    StopTimeout();
-}
-
 // --- failures ---
 
 void CITProtocol::Dispatch(Kesta::CBitStreamI& stream, const Kesta::Port::MsgHeader& header)
@@ -390,6 +388,7 @@ void CITProtocol::Dispatch(Kesta::CBitStreamI& stream, const Kesta::Port::MsgHea
 void CITProtocol::OnPortClose()
 {
     StopTimeout();
+    m_settleTimer.Stop();
     m_creatorKnows = true;
     if (m_state != kSucceeded)
         m_state = kFailed;
@@ -453,17 +452,21 @@ void CITProtocol::NoteRefusal(const char* answer, uint16_t result, const wxStrin
 void CITProtocol::Fail()
 {
     StopTimeout();
+    m_settleTimer.Stop();
     m_state = kFailed;
     m_success = false;
     Report(false);
 }
 
-// Every answer stops the time-out first. One that is not the awaited one fails the transfer.
+// The awaited answer stops the time-out. Any other fails the transfer, and so does any answer
+// while the instrument settles after its last erase, which awaits none; after a success, one
+// only says so, and the wait for the display's end goes on under its time-out.
 bool CITProtocol::Awaited(State awaiting, const char* answer)
 {
-    StopTimeout();
-    if (m_state == awaiting)
+    if (m_state == awaiting && !m_settleTimer.IsRunning()) {
+        StopTimeout();
         return true;
+    }
     ShowUnexpected(answer);
     return false;
 }
@@ -503,3 +506,4 @@ void CITProtocol::OnAckUpdRefChecksum(const CAckUpdRefChecksum&) {}
 void CITProtocol::OnRpyChecksum(const CRpyChecksum&) {}
 void CITProtocol::OnAckMemWrite(const CAckMemWrite&) {}
 void CITProtocol::OnAckMemDump(const CAckMemDump&) {}
+void CITProtocol::OnAckReset(const CAckReset&) {}

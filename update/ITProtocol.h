@@ -8,6 +8,8 @@
 #include "update/UIProtocol.h"
 #include "update/UpdateJournal.h"
 
+#include <wx/timer.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,7 +55,7 @@ public:
     // The most data bytes one CReqXfrData carries.
     static constexpr uint32_t kMaxBlockSize = 65536;
     // How long the instrument gets to settle after its last sector was erased.
-    static constexpr unsigned long kSettleAfterEraseMs = 50;
+    static constexpr int kSettleAfterEraseMs = 50;
 
     // The largest frame that the client sends on that port: a CReqXfrData of kMaxBlockSize bytes.
     static uint32_t LargestFrameSize(const Kesta::Port::CPortBase& port);
@@ -78,6 +80,9 @@ public:
 
     State GetState() const { return m_state; }
     uint32_t GetBlockSize() const { return m_blockSize; }
+    // Runs while the instrument settles after its last erase; a test fires it to end the
+    // settling at once.
+    wxTimer& GetSettleTimer() { return m_settleTimer; }
     bool Succeeded() const { return m_success; }
 
     void Dispatch(Kesta::CBitStreamI& stream, const Kesta::Port::MsgHeader& header) override;
@@ -102,8 +107,8 @@ public:
     void OnRpyChecksum(const Kesta::Protocol::IT::CRpyChecksum& message) override;
     void OnAckMemWrite(const Kesta::Protocol::IT::CAckMemWrite& message) override;
     void OnAckMemDump(const Kesta::Protocol::IT::CAckMemDump& message) override;
-    // The replies of the transfer.
     void OnAckReset(const Kesta::Protocol::IT::CAckReset& message) override;
+    // The replies of the transfer.
     void OnAckErase(const Kesta::Protocol::IT::CAckErase& reply) override;
     void OnAckXfrEnd(const Kesta::Protocol::IT::CAckXfrEnd& reply) override;
     void OnAckXfrData(const Kesta::Protocol::IT::CAckXfrData& reply) override;
@@ -124,6 +129,7 @@ private:
     void FirstErase();
     void EraseSector();
     void AfterErase();
+    void OnSettled(wxTimerEvent& event);
     void BeginTransfer();
     void AcknowledgeBlock(uint16_t result);
     void SendNextBlock();
@@ -175,4 +181,7 @@ private:
     bool m_creatorKnows = false;
     // Inside Dispatch: a frame of ours is being decoded.
     bool m_dispatching = false;
+    // The settling after the last erase keeps the state of the erase; the GUI thread serves on
+    // meanwhile, and the transfer begins when the timer fires.
+    wxTimer m_settleTimer;
 };

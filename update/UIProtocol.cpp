@@ -100,11 +100,12 @@ void CUIProtocol::OnQryInfo(const CQryInfo&) {}
 void CUIProtocol::OnReqEnd(const CReqEnd&) {}
 void CUIProtocol::OnReqBegin(const CReqBegin&) {}
 
+// A reply that the state does not await is ignored, and the time-out of the awaited one runs on.
 void CUIProtocol::OnRpyInfo(const CRpyInfo& reply)
 {
-    StopTimeout();
     if (m_state != kWaitingForInfo)
         return;
+    StopTimeout();
     if (reply.result != 0) {
         m_finish.OnInfoRecevied(true, 0, m_elements);
         return;
@@ -117,18 +118,18 @@ void CUIProtocol::OnRpyInfo(const CRpyInfo& reply)
 
 void CUIProtocol::OnAckEnd(const CAckEnd& reply)
 {
-    StopTimeout();
     if (m_state != kWaitingForEnd)
         return;
+    StopTimeout();
     m_state = reply.result != 0 ? kFailed : kReady;
     m_finish.AfterUIEnd(reply.result != 0);
 }
 
 void CUIProtocol::OnAckBegin(const CAckBegin& reply)
 {
-    StopTimeout();
     if (m_state != kWaitingForBegin)
         return;
+    StopTimeout();
     m_state = kReady;
     m_finish.AfterUIBegin(reply.result != 0);
 }

@@ -234,7 +234,6 @@ void CUpdateEngine::QueryVersionSpec(uint8_t component, State next)
 
 void CUpdateEngine::OnRpyVersionSpec(const CRpyVersionSpec& reply)
 {
-    StopTimeout();
     switch (m_state) {
     case kQueryOSVersion:
         StoreVersionSpec(kFirmwareOS, reply);
@@ -252,12 +251,16 @@ void CUpdateEngine::OnRpyVersionSpec(const CRpyVersionSpec& reply)
         StoreVersionSpec(kFirmwareTP, reply);
         FinishVersionQueries();
         return;
+    // Unasked for: ignored, and whatever the engine waits for, it waits for under the time-out
+    // still, so an instrument that falls silent after it cannot hold the update for ever.
     default: return;
     }
 }
 
+// The awaited reply of a version query: its wait is over.
 void CUpdateEngine::StoreVersionSpec(uint8_t component, const CRpyVersionSpec& reply)
 {
+    StopTimeout();
     ComponentVersion& stored = m_components[component];
     if (reply.result == CRpyVersionSpec::kNotReported) {
         m_progress.SetStatusText("Connected, but unable to get " + ComponentName(component) +
@@ -449,12 +452,13 @@ void CUpdateEngine::Fail(const wxString& message)
         m_progress.ShowMessage(message);
 }
 
-// Every reply stops the time-out first. One that is not the awaited one fails the engine.
+// The awaited reply stops the time-out; any other fails the engine.
 bool CUpdateEngine::Awaited(State awaiting, const char* reply)
 {
-    StopTimeout();
-    if (m_state == awaiting)
+    if (m_state == awaiting) {
+        StopTimeout();
         return true;
+    }
     ShowUnexpected(reply);
     return false;
 }

@@ -12,9 +12,9 @@ namespace {
 using Lumaro::Windows::FromUtf8;
 using Lumaro::Windows::ToUtf8;
 
-InfError LastError()
+InfError LastError(InfCall call = InfCall::kSize)
 {
-    return InfError{static_cast<int>(GetLastError())};
+    return InfError{static_cast<int>(GetLastError()), call};
 }
 
 // A text that a Setup API function gives in two calls: the first asks for its size in characters,
@@ -27,11 +27,11 @@ InfResult<std::wstring> FetchText(Call call)
         return LastError();
     }
     if (size == 0) {  // not even the end zero: no answer
-        return InfError{ERROR_INVALID_DATA};
+        return InfError{ERROR_INVALID_DATA, InfCall::kZeroSize};
     }
     std::wstring buffer(size, L'\0');
     if (!call(buffer.data(), size, nullptr)) {
-        return LastError();
+        return LastError(InfCall::kFill);
     }
     return buffer;
 }
@@ -40,7 +40,7 @@ InfResult<std::wstring> FetchText(Call call)
 InfResult<std::string> FirstText(const InfResult<std::wstring>& buffer)
 {
     if (!buffer) {
-        return InfError{buffer.Error()};
+        return InfError{buffer.Error(), buffer.FailedCall()};
     }
     return ToUtf8(buffer->c_str());
 }
@@ -106,7 +106,7 @@ public:
         if (!m_setupApi.getInfInformation(m_inf, INFINFO_INF_SPEC_IS_HINF,
                                           reinterpret_cast<PSP_INF_INFORMATION>(block.get()), size,
                                           nullptr)) {
-            return LastError();
+            return LastError(InfCall::kFill);
         }
         return InfInformation(
             std::make_unique<CSetupApiInfInformation>(m_setupApi, std::move(block)));
@@ -163,7 +163,7 @@ InfResult<std::vector<std::string>> CSetupApiInfServices::GetInfFileList() const
         return m_setupApi.getInfFileList(nullptr, INF_STYLE_WIN4, buffer, size, needed);
     });
     if (!list) {
-        return InfError{list.Error()};
+        return InfError{list.Error(), list.FailedCall()};
     }
     // Name after name, each ending with a zero; an empty one ends the list.
     std::vector<std::string> names;

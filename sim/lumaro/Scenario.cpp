@@ -54,6 +54,10 @@ constexpr std::array kScenarios = {
     NamedScenario{"no-reply-version",
                   "the first CQryVersion is not answered",
                   {.noReplyTo = CtrlRequest(Ctrl::CQryVersion::kId)}},
+    NamedScenario{"stale-reply-version",
+                  "the first CQryVersion gets the previous answer (a CRpyVersionSpec) once more "
+                  "and no answer of its own",
+                  {.staleReplyTo = CtrlRequest(Ctrl::CQryVersion::kId)}},
     NamedScenario{"no-reply-protocol",
                   "CQryProtocol is not answered",
                   {.noReplyTo = CtrlRequest(Ctrl::CQryProtocol::kId)}},

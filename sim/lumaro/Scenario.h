@@ -55,6 +55,9 @@ struct Scenario {
 
     // Lost on the way: neither acted on nor answered.
     std::optional<RequestRef> noReplyTo = std::nullopt;
+    // Not acted on; the instrument's previous answer goes out once more in place of its answer,
+    // which never comes.
+    std::optional<RequestRef> staleReplyTo = std::nullopt;
     // The cable is pulled as it arrives; the instrument stays away until plugged in again.
     std::optional<RequestRef> unplugOn = std::nullopt;
     // Taken and answered; then the instrument hangs on the bus: it takes no more data until it is

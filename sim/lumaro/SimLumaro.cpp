@@ -77,6 +77,8 @@ void CSimLumaro::ReceiveFrame(std::vector<uint8_t> bytes)
     }
     if (IsRequest(scenario.noReplyTo, frame, occurrence))
         return;
+    if (IsRequest(scenario.staleReplyTo, frame, occurrence))
+        return RepeatLastAnswer();
     std::optional<FrameDamage> damage;
     if (scenario.damagedReply && IsRequest(scenario.damagedReply->request, frame, occurrence))
         damage = scenario.damagedReply->damage;
@@ -93,6 +95,19 @@ bool CSimLumaro::IsRequest(const std::optional<RequestRef>& ref, const WireFrame
 {
     return ref && ref->protocolId == frame.protocolId && ref->msgId == frame.msgId &&
            ref->occurrence == occurrence;
+}
+
+void CSimLumaro::RepeatLastAnswer()
+{
+    const auto last = std::find_if(m_wire.rbegin(), m_wire.rend(), [](const WireFrame& frame) {
+        return frame.direction == Direction::ToHost;
+    });
+    if (last == m_wire.rend())
+        return;
+    After(m_config.timing.replyMs, [this, frame = last->bytes]() mutable {
+        if (m_onBus)
+            Transmit(std::move(frame), std::nullopt);
+    });
 }
 
 void CSimLumaro::HandleNext()

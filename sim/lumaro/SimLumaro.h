@@ -90,6 +90,8 @@ private:
     void Detach();
     void Boot(uint8_t mode);
     void HandleNext();
+    // Sends the last frame that went to the host once more, as the answer to a request would go.
+    void RepeatLastAnswer();
     // Handles the request now; its answer leaves, and the next request is taken up, once its time
     // has passed.
     void Handle(std::span<const uint8_t> request, std::optional<FrameDamage> damage);

@@ -187,16 +187,6 @@ TEST(CompareDriverDate, InfFolderThatCannotBeListedFails)
               "Failed getting INF file list size\nUnable to get device IDs from INF file\n");
 }
 
-TEST(CompareDriverDate, DiagnosticsGoToDebuggerOutputToo)
-{
-    CTempInfFolder folder;
-    testing::internal::CaptureStderr();
-    const std::string output =
-        StdoutOf([&] { CompareDriverDate("09/03/2024", CInfFolder(folder.Path())); });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), output);
-    EXPECT_EQ(output, Compared("01-01-1900"));
-}
-
 TEST(CompareDriverDate, LongDiagnosticIsCutAt1023Characters)
 {
     const std::string packaged(3000, 'x');

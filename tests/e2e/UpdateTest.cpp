@@ -195,6 +195,8 @@ TEST_F(UpdaterTest, EndsAnUpdateThatGetsNoReplyWhenTheReplyTimeOutExpires)
         bool transferClientWaits;
     } cases[] = {
         {"no-reply-version", "Your current OS is v1.60.", false},
+        // A stray reply, then nothing: the time-out runs on.
+        {"stale-reply-version", "Your current OS is v1.60.", false},
         {"no-reply-xfr-data", "Sending update...", true},
     };
     for (const Case& c : cases) {

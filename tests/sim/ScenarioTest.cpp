@@ -53,6 +53,7 @@ const Row kRows[] = {
     {"display-ten-elements", {}, {166, 2934}},
     {"no-reply-version-spec", {Why::NoReply, kCtrl, Ctrl::CQryVersionSpec::kId}},
     {"no-reply-version", {Why::NoReply, kCtrl, Ctrl::CQryVersion::kId}},
+    {"stale-reply-version", {Why::NoReply, kCtrl, Ctrl::CQryVersion::kId}},
     {"no-reply-protocol", {Why::NoReply, kCtrl, Ctrl::CQryProtocol::kId}},
     {"no-reply-info", {Why::NoReply, kIT, IT::CQryInfo::kId}},
     {"no-reply-erase", {Why::NoReply, kIT, IT::CReqErase::kId}},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,7 @@ enum ITId : uint32_t {
     kAckXfrEnd = 7,
     kReqErase = 8,
     kAckErase = 9,
+    kAckReset = 11,
 };
 enum UIId : uint32_t {
     kUIReqBegin = 0,
@@ -188,7 +190,13 @@ public:
         EXPECT_TRUE(client->StartImage(m_image.data(), static_cast<uint32_t>(m_image.size())));
     }
 
-    void Run() { ASSERT_TRUE(PumpEventsUntilIdle()); }
+    // Until nothing is left to do, ending the settling after the last erase at once.
+    void Run()
+    {
+        do
+            ASSERT_TRUE(PumpEventsUntilIdle());
+        while (client && FireTimer(client->GetSettleTimer()));
+    }
 
     // Every frame sent, taken apart.
     std::vector<FrameParts> Sent(std::optional<uint32_t> protocol = std::nullopt) const
@@ -530,6 +538,34 @@ TEST_F(ITProtocolTest, ALateAnswerLeavesTheSuccessStanding)
     EXPECT_EQ(progress.status, "Unexpected CAckErase message. State seems broken (1).");
 }
 
+// An answer that nothing awaits leaves the awaited one's time-out running, so an instrument that
+// falls silent after it still ends the wait: one to a request that the client never makes is
+// ignored; one after the success, while the display's end is awaited, only says so.
+TEST_F(ITProtocolTest, AStrayAnswerLeavesTheTimeoutRunning)
+{
+    instrument.silentTo = {{kIT, kReqErase}};
+    Start(false);
+    Run();
+    Inject(kAckReset, BigEndian16(0));
+    EXPECT_EQ(client->GetState(), CITProtocol::kAwaitingErase);
+    ASSERT_TRUE(FireTimer(*client));
+    EXPECT_EQ(progress.status, "ERROR: Timeout: No reply from synth");
+    EXPECT_EQ(finish.reports, std::vector<bool>{false});
+
+    port.ClearSentFrames();
+    finish.reports.clear();
+    progress = {};
+    instrument.silentTo = {{kUI, kUIReqEnd}};
+    Start(true);
+    Run();
+    ASSERT_EQ(client->GetState(), CITProtocol::kSucceeded);
+    Inject(kAckXfrEnd, BigEndian16(0));
+    EXPECT_EQ(progress.status, "Unexpected CAckXfrEnd message. State seems broken (1).");
+    EXPECT_TRUE(finish.reports.empty());
+    ASSERT_TRUE(FireTimer(*client));
+    EXPECT_EQ(finish.reports, std::vector<bool>{true});
+}
+
 // The display is optional: one that leaves its info query, its begin or its end unanswered holds
 // the transfer up for the reply time-out only. Then the transfer goes on without it, to its
 // success, sending the display nothing more; the display's late answer finds nobody.
@@ -572,6 +608,74 @@ TEST_F(ITProtocolTest, ADisplayThatLeavesAWaitUnansweredIsLeftOut)
         EXPECT_EQ(progress.status, "Sending update...");
         EXPECT_EQ(finish.reports, std::vector<bool>{true});
     }
+}
+
+// The instrument settles after its last erase while the thread serves on: the transfer begins
+// only once the settling ends, and an answer, a port error or the port closing meanwhile ends
+// the transfer instead. A client that goes while it settles hears nothing more.
+TEST_F(ITProtocolTest, SettlesAfterTheLastEraseWithoutHoldingTheThread)
+{
+    const auto settle = [this] {
+        port.ClearSentFrames();
+        finish.reports.clear();
+        progress = {};
+        Start(false);
+        ASSERT_TRUE(PumpEventsUntilIdle());
+        ASSERT_TRUE(client->GetSettleTimer().IsRunning());
+        EXPECT_EQ(client->GetSettleTimer().GetInterval(), CITProtocol::kSettleAfterEraseMs);
+        EXPECT_EQ(client->GetState(), CITProtocol::kAwaitingErase);
+        EXPECT_EQ(progress.progress.back(), 50);
+        EXPECT_EQ(SentIds(kIT).back(), kReqErase);
+    };
+    struct Arrival {
+        const char* name;
+        std::function<void(CTestInstrumentPort&)> deliver;
+        std::string status;
+        std::vector<bool> reports;
+    };
+    const Arrival arrivals[] = {
+        {"answer",
+         [](CTestInstrumentPort& p) {
+             p.DeliverFrame(MakeFrame(kIT, kITVersion, kAckErase, BigEndian16(0)));
+         },
+         "Unexpected CAckErase message. State seems broken (11).",
+         {false}},
+        {"error",
+         [](CTestInstrumentPort& p) {
+             p.DeliverError({19, 0});
+         },
+         "CITProtocol::OnError 19 (Test port error 19 (0))",
+         {}},
+        {"close",
+         [](CTestInstrumentPort& p) { p.DeliverClose(); },
+         "Freeing space for update...",
+         {}},
+    };
+    for (const Arrival& arrival : arrivals) {
+        SCOPED_TRACE(arrival.name);
+        settle();
+        arrival.deliver(port);
+        ASSERT_TRUE(PumpEventsUntilIdle());
+        EXPECT_EQ(client->GetState(), CITProtocol::kFailed);
+        EXPECT_FALSE(client->GetSettleTimer().IsRunning());
+        EXPECT_FALSE(client->IsRunning());
+        EXPECT_EQ(progress.status, arrival.status);
+        EXPECT_EQ(finish.reports, arrival.reports);
+        EXPECT_EQ(SentIds(kIT).back(), kReqErase);
+    }
+
+    settle();
+    ASSERT_TRUE(FireTimer(client->GetSettleTimer()));
+    EXPECT_EQ(client->GetState(), CITProtocol::kAwaitingXfrBegin);
+    EXPECT_EQ(SentIds(kIT).back(), kReqXfrBegin);
+    Run();
+    EXPECT_EQ(client->GetState(), CITProtocol::kSucceeded);
+
+    settle();
+    client.reset();
+    const auto outlived = std::chrono::milliseconds(4 * CITProtocol::kSettleAfterEraseMs);
+    EXPECT_FALSE(Mirlo::Test::PumpEventsUntil([] { return false; }, outlived));
+    EXPECT_EQ(SentIds(kIT).back(), kReqErase);
 }
 
 // Port errors and the port closing reach the engine too, which ends the update itself: the

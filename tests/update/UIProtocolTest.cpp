@@ -211,18 +211,20 @@ TEST_F(UIProtocolTest, AnswersReturnTheClientToReadyExceptARefusedEnd)
     }
 }
 
-// An answer that the state does not expect is dropped, but it still stops the time-out.
-TEST_F(UIProtocolTest, UnexpectedAnswersAreIgnoredAfterStoppingTheTimeout)
+// An answer that the state does not expect is dropped, and the awaited one's time-out runs on:
+// an instrument that falls silent after it still ends the wait.
+TEST_F(UIProtocolTest, UnexpectedAnswersAreIgnoredAndTheTimeoutRunsOn)
 {
     ASSERT_EQ(ui.Begin(), CUIProtocol::kSent);
     for (uint32_t reply : {kAckEnd, kRpyInfo}) {
-        ui.StartTimeout(60000);
         Receive(reply, reply == kRpyInfo ? InfoBody(0, {{0, 2, 0}}) : ResultBody(0));
         EXPECT_EQ(ui.GetState(), CUIProtocol::kWaitingForBegin);
-        EXPECT_FALSE(ui.IsRunning());
+        EXPECT_TRUE(ui.IsRunning());
     }
     EXPECT_EQ(ui.GetElementCount(), 0u);
     EXPECT_TRUE(finish.calls.empty());
+    ASSERT_TRUE(FireTimer(ui));
+    EXPECT_EQ(ui.GetState(), CUIProtocol::kFailed);
 }
 
 TEST_F(UIProtocolTest, OnlyTheReadyClientSendsRequests)

@@ -6,6 +6,7 @@
 #include "tests/update/WireBytes.h"
 #include "tools/builder/Layout.h"
 #include "tools/builder/PackageBuilder.h"
+#include "update/ITProtocol.h"
 
 #include <algorithm>
 
@@ -59,6 +60,17 @@ void UpdateTest::Update()
 {
     EXPECT_TRUE(engine->StartUpdate(package->data(), static_cast<int>(package->size())));
     Run();
+}
+
+void UpdateTest::Run()
+{
+    auto settling = [this] {
+        CITProtocol* transfer = engine ? engine->GetTransferClient() : nullptr;
+        return transfer != nullptr && FireTimer(transfer->GetSettleTimer());
+    };
+    do
+        ASSERT_TRUE(PumpEventsUntilIdle());
+    while (settling());
 }
 
 bool UpdateTest::ReachState(CUpdateEngine::State state)

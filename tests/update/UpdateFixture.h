@@ -32,8 +32,8 @@ protected:
     // and lets the engine read its versions.
     void Connect(Sim::Config config = {}, const Bytes& package = CarriedPackage());
 
-    // Until nothing is left to do.
-    static void Run() { ASSERT_TRUE(PumpEventsUntilIdle()); }
+    // Until nothing is left to do, ending the transfer's settling after its last erase at once.
+    void Run();
     // Runs until the engine is in that state.
     bool ReachState(CUpdateEngine::State state);
     // Presses Update and runs until nothing is left to do.

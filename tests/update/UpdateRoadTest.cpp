@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"no_reply_version_spec", Named("no-reply-version-spec"), FailureRow::kEngine,
                    kTimeout, true},
         FailureRow{"no_reply_version", Named("no-reply-version"), FailureRow::kEngine, kTimeout},
+        FailureRow{"stale_reply_version", Named("stale-reply-version"), FailureRow::kEngine,
+                   kTimeout},
         FailureRow{"no_reply_protocol", Named("no-reply-protocol"), FailureRow::kEngine, kTimeout},
         FailureRow{"no_reply_info", Named("no-reply-info"), FailureRow::kClient, kTimeout},
         FailureRow{"no_reply_erase", Named("no-reply-erase"), FailureRow::kClient, kTimeout},

@@ -84,6 +84,7 @@ struct FailureCase {
 
 const std::string kNoDeviceIds = "Unable to get device IDs from INF file\n";
 const std::string kLineFailed = "Unable to get required size from SetupGetLineText. Error 31\n";
+const std::string kNoLineSize = "Got zero required size from SetupGetLineText\n";
 
 const std::vector<FailureCase> kFailureCases = {
     {"none", [](SetupApiFunctions&) {}, kResultDriverCurrent, Compared("03-09-2024")},
@@ -95,6 +96,26 @@ const std::vector<FailureCase> kFailureCases = {
          };
      },
      kResultFailure, "Failed getting INF file list size\n" + kNoDeviceIds},
+    {"no size of the INF file list",
+     [](SetupApiFunctions& api) {
+         api.getInfFileList = [](PCWSTR, DWORD, PWSTR, DWORD, PDWORD needed) -> BOOL {
+             *needed = 0;
+             return TRUE;
+         };
+     },
+     kResultFailure, "Got zero required size from SetupGetInfFileList" + kNoDeviceIds},
+    {"filling the INF file list",
+     [](SetupApiFunctions& api) {
+         api.getInfFileList = [](PCWSTR folder, DWORD style, PWSTR buffer, DWORD size,
+                                 PDWORD needed) -> BOOL {
+             if (buffer == nullptr) {
+                 return SetupGetInfFileListW(folder, style, buffer, size, needed);
+             }
+             SetLastError(ERROR_INSUFFICIENT_BUFFER);
+             return FALSE;
+         };
+     },
+     kResultFailure, "Failed getting INF file list\n" + kNoDeviceIds},
     {"opening the copy",
      [](SetupApiFunctions& api) {
          api.openInfFile = [](PCWSTR, PCWSTR, DWORD, PUINT) -> HINF {
@@ -123,8 +144,7 @@ const std::vector<FailureCase> kFailureCases = {
              return FALSE;
          };
      },
-     kResultFailure,
-     "Requested size is zero from SetupGetInfInformation. Error 122\n" + kNoDeviceIds},
+     kResultFailure, "Unable to populate INF information. Error 122\n" + kNoDeviceIds},
     {"original name",
      [](SetupApiFunctions& api) {
          api.queryInfOriginalFileInformation = [](PSP_INF_INFORMATION, UINT, PSP_ALTPLATFORM_INFO,
@@ -146,8 +166,7 @@ const std::vector<FailureCase> kFailureCases = {
              return FALSE;
          };
      },
-     kResultFailure,
-     "Failed to get required size from SetupEnumInfSections. Error 122\n" + kNoDeviceIds},
+     kResultFailure, "Failed to get section from SetupEnumInfSections. Error 122\n" + kNoDeviceIds},
     {"line texts",
      [](SetupApiFunctions& api) {
          api.getLineText = [](PINFCONTEXT, HINF, PCWSTR, PCWSTR, PWSTR, DWORD, PDWORD) -> BOOL {
@@ -158,6 +177,32 @@ const std::vector<FailureCase> kFailureCases = {
      kResultDriverOlder,
      kLineFailed + kLineFailed + kLineFailed + "Identifier " + std::string(kDriverInterfaceId) +
          " not found in INF file {copy}\n" + Compared("01-01-1900")},
+    {"no size of line texts",
+     [](SetupApiFunctions& api) {
+         api.getLineText = [](PINFCONTEXT, HINF, PCWSTR, PCWSTR, PWSTR, DWORD,
+                              PDWORD needed) -> BOOL {
+             *needed = 0;
+             return TRUE;
+         };
+     },
+     kResultDriverOlder,
+     kNoLineSize + kNoLineSize + kNoLineSize + "Identifier " + std::string(kDriverInterfaceId) +
+         " not found in INF file {copy}\n" + Compared("01-01-1900")},
+    // A line that cannot be fetched is passed over without a diagnostic.
+    {"filling line texts",
+     [](SetupApiFunctions& api) {
+         api.getLineText = [](PINFCONTEXT context, HINF inf, PCWSTR section, PCWSTR key,
+                              PWSTR buffer, DWORD size, PDWORD needed) -> BOOL {
+             if (buffer == nullptr) {
+                 return SetupGetLineTextW(context, inf, section, key, buffer, size, needed);
+             }
+             SetLastError(ERROR_INSUFFICIENT_BUFFER);
+             return FALSE;
+         };
+     },
+     kResultDriverOlder,
+     "Identifier " + std::string(kDriverInterfaceId) + " not found in INF file {copy}\n" +
+         Compared("01-01-1900")},
     {"DriverVer",
      [](SetupApiFunctions& api) {
          api.queryInfVersionInformation = [](PSP_INF_INFORMATION, UINT, PCWSTR, PWSTR, DWORD,

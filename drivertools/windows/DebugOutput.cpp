@@ -1,0 +1,12 @@
+#include "drivertools/Diagnostics.h"
+
+#include <windows.h>
+
+namespace DriverTools {
+
+void OutputDebugText(const char* text)
+{
+    OutputDebugStringA(text);
+}
+
+}  // namespace DriverTools
