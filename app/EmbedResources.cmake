@@ -16,7 +16,7 @@ function(lumaro_embed_resources target)
     message(FATAL_ERROR "lumaro_embed_resources(${target}): expected <type> <id> <file> triples")
   endif()
 
-  if(WIN32)
+  if(LUMARO_PLATFORM STREQUAL "windows")
     set(entries "")
     set(files "")
     while(rest)

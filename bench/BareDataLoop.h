@@ -2,7 +2,7 @@
 
 #include "protocol/port/PortUSBBase.h"
 #include "protocol/port/ProtocolBase.h"
-#include "tests/protocol/port/PortTestSupport.h"
+#include "testkit/PortTestSupport.h"
 
 #include <cstdint>
 #include <span>

@@ -3,7 +3,7 @@
 #include "bench/BareDataLoop.h"
 #include "package/ByteSum16.h"
 #include "protocol/port/Crc16.h"
-#include "tests/protocol/port/PortTestSupport.h"
+#include "testkit/PortTestSupport.h"
 #include "tools/builder/PackageBuilder.h"
 
 #include <benchmark/benchmark.h>

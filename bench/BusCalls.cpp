@@ -1,6 +1,6 @@
 #include "bench/BusCalls.h"
 
-#include "tests/support/AllocationCount.h"
+#include "testkit/AllocationCount.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/AllocationCount.h"
+#include "testkit/AllocationCount.h"
 #include "update/Progress.h"
 #include "update/UpdateDoneSink.h"
 

@@ -1,7 +1,7 @@
 #include "bench/UpdateRig.h"
 
-#include "sim/SimLumaro.h"
-#include "tests/support/EventLoop.h"
+#include "sim/lumaro/SimLumaro.h"
+#include "testkit/EventLoop.h"
 #include "tools/builder/PackageBuilder.h"
 #include "usb/ids/DeviceIds.h"
 

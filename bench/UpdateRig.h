@@ -2,13 +2,13 @@
 
 #include "bench/BusCalls.h"
 #include "bench/DataPhaseWatch.h"
-#include "sim/Config.h"
+#include "sim/bus/SimBus.h"
+#include "sim/hosted/SimLumaroDevice.h"
+#include "sim/lumaro/Config.h"
 #include "update/UpdateEngine.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
 #include "usb/USBMan.h"
-#include "usb/platform/sim/SimBus.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <chrono>
 #include <cstdint>

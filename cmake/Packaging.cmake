@@ -3,7 +3,7 @@
 # the shared libraries that the executable links (dpkg-shlibdeps), and pkexec, through which the
 # updater starts the carried driver installer. Its maintainer scripts let udev take the
 # instrument's rule at once.
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(NOT LUMARO_PLATFORM STREQUAL "linux")
   return()
 endif()
 

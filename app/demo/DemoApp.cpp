@@ -2,9 +2,9 @@
 
 #include "app/demo/UnattendedRun.h"
 #include "app/demo/UpdateTimes.h"
-#include "sim/SimLumaro.h"
+#include "sim/hosted/SimLumaroDevice.h"
+#include "sim/lumaro/SimLumaro.h"
 #include "update/UpdateEngine.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <fstream>
 #include <iostream>

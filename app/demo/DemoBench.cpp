@@ -1,7 +1,7 @@
 #include "app/demo/DemoBench.h"
 
+#include "sim/hosted/SimLumaroDevice.h"
 #include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/demo/DemoOptions.h"
-#include "sim/Config.h"
-#include "usb/platform/sim/SimBus.h"
+#include "sim/bus/SimBus.h"
+#include "sim/lumaro/Config.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/demo/DemoOptions.h"
 
-#include "sim/Scenario.h"
+#include "sim/lumaro/Scenario.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "fuzz/AnswerTape.h"
 #include "fuzz/AnsweringDevice.h"
 #include "fuzz/seeds/Seeds.h"
-#include "sim/SimLumaro.h"
+#include "sim/lumaro/SimLumaro.h"
 #include "usb/DeviceQuery.h"
 #include "usb/ids/DeviceIds.h"
 #include "usb/instrumentport/USBDeviceInfo.h"

@@ -1,5 +1,5 @@
 #include "fuzz/seeds/Seeds.h"
-#include "tests/drivertools/InfFixture.h"
+#include "testkit/InfFixture.h"
 
 #include <string_view>
 

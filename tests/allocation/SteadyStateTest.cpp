@@ -2,15 +2,15 @@
 // worker's news of a transfer reaching the port through the duplex stream, the manager's re-arm
 // message reaching it through the queued message window, the event objects that the hand-offs
 // wait on, and the reply time-out that each reply restarts.
-#include "tests/support/AllocationCount.h"
-#include "tests/support/EventLoop.h"
+#include "sim/bus/SimBus.h"
+#include "testkit/AllocationCount.h"
+#include "testkit/EventLoop.h"
 #include "update/TimeoutHandler.h"
 #include "usb/Factory.h"
 #include "usb/StreamDuplex.h"
 #include "usb/USBEvents.h"
 #include "usb/platform/EventObject.h"
 #include "usb/platform/QueuedMessageWindow.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "InfFixture.h"
 #include "drivertools/DriverPackage.h"
 #include "drivertools/DriverTools.h"
 #include "drivertools/inffolder/InfFolder.h"
+#include "testkit/InfFixture.h"
 
 namespace DriverToolsTest {
 namespace {

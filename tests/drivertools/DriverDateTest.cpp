@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "InfFixture.h"
 #include "drivertools/DriverDate.h"
 #include "drivertools/DriverToolsResult.h"
+#include "testkit/InfFixture.h"
 
 namespace DriverToolsTest {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "InfFixture.h"
 #include "drivertools/inffolder/InfDocument.h"
+#include "testkit/InfFixture.h"
 
 namespace DriverToolsTest {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "InfFixture.h"
 #include "drivertools/inffolder/InfFolder.h"
+#include "testkit/InfFixture.h"
 
 namespace DriverToolsTest {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "InfFixture.h"
 #include "drivertools/DriverPackage.h"
 #include "drivertools/DriverTools.h"
 #include "drivertools/inffolder/InfFolder.h"
+#include "testkit/InfFixture.h"
 
 namespace DriverToolsTest {
 namespace {

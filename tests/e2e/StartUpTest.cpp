@@ -1,9 +1,9 @@
 #include "tests/e2e/UpdaterOnBench.h"
 
+#include "sim/bus/SimErrors.h"
+#include "sim/older/SimDriverInstrument.h"
 #include "usb/USBResult.h"
 #include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimDriverInstrument.h"
-#include "usb/platform/sim/SimErrors.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>

@@ -3,10 +3,10 @@
 #include "app/Resources.h"
 #include "app/demo/DemoBench.h"
 #include "app/demo/DemoDriverStore.h"
-#include "sim/SimLumaro.h"
+#include "sim/hosted/SimLumaroDevice.h"
+#include "sim/lumaro/SimLumaro.h"
 #include "tests/app/Gui.h"
 #include "tests/e2e/UpdaterTestApp.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <gtest/gtest.h>
 #include <span>

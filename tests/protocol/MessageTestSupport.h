@@ -2,7 +2,7 @@
 
 // Shared by the tests of the three message sets.
 
-#include "tests/protocol/port/PortTestSupport.h"
+#include "testkit/PortTestSupport.h"
 
 #include "protocol/port/Crc16.h"
 #include "protocol/port/FieldCodec.h"

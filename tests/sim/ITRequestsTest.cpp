@@ -1,8 +1,8 @@
 // The image-transfer requests besides a well-ordered transfer: requests out of order or out of
 // range, and the memory, checksum, reset and identify requests.
 #include "protocol/it/ITBase.h"
-#include "sim/FlashPackage.h"
-#include "sim/Results.h"
+#include "sim/lumaro/FlashPackage.h"
+#include "sim/lumaro/Results.h"
 #include "tests/sim/ScriptedHost.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // What the instrument shows the bus, and how a reboot changes it.
-#include "sim/UsbIdentity.h"
+#include "sim/lumaro/UsbIdentity.h"
 #include "tests/sim/ScriptedHost.h"
 #include "usb/ids/DeviceIds.h"
 

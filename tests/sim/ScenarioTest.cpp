@@ -3,7 +3,7 @@
 #include "protocol/ctrl/CtrlBase.h"
 #include "protocol/it/ITBase.h"
 #include "protocol/ui/UIBase.h"
-#include "sim/Results.h"
+#include "sim/lumaro/Results.h"
 #include "tests/sim/ScriptedHost.h"
 #include "tests/support/Frames.h"
 

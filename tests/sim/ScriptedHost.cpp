@@ -4,7 +4,7 @@
 #include "protocol/ctrl/CtrlBase.h"
 #include "protocol/it/ITBase.h"
 #include "protocol/ui/UIBase.h"
-#include "tests/support/EventLoop.h"
+#include "testkit/EventLoop.h"
 #include "tools/builder/PackageBuilder.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "protocol/port/MsgBase.h"
 #include "protocol/port/ProtocolBase.h"
-#include "sim/Config.h"
+#include "sim/lumaro/Config.h"
 #include "tests/support/SimLumaroLink.h"
 #include "tests/support/TestInstrumentPort.h"
 #include "tools/builder/PackagePlan.h"

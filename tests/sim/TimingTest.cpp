@@ -3,9 +3,9 @@
 #include "package/ByteSum16.h"
 #include "protocol/ctrl/CtrlBase.h"
 #include "protocol/it/ITBase.h"
-#include "sim/SimLumaro.h"
+#include "sim/lumaro/SimLumaro.h"
+#include "testkit/EventLoop.h"
 #include "tests/sim/ScriptedHost.h"
-#include "tests/support/EventLoop.h"
 #include "tests/support/Frames.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // A whole update at the message level, and the flash rules that make a bad transfer fail.
 #include "package/ByteSum16.h"
 #include "protocol/it/ITBase.h"
-#include "sim/FlashPackage.h"
-#include "sim/Results.h"
+#include "sim/lumaro/FlashPackage.h"
+#include "sim/lumaro/Results.h"
 #include "tests/sim/ScriptedHost.h"
 #include "tools/builder/Damage.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/SimLumaro.h"
+#include "sim/lumaro/SimLumaro.h"
 #include "tests/support/TestInstrumentPort.h"
 
 #include <wx/event.h>

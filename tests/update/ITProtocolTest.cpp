@@ -1,5 +1,5 @@
 #include "package/ByteSum16.h"
-#include "tests/support/EventLoop.h"
+#include "testkit/EventLoop.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestInstrumentPort.h"
 #include "tests/update/ProgressLog.h"

@@ -1,4 +1,4 @@
-#include "tests/support/EventLoop.h"
+#include "testkit/EventLoop.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestInstrumentPort.h"
 

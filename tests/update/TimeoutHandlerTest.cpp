@@ -1,4 +1,4 @@
-#include "tests/support/EventLoop.h"
+#include "testkit/EventLoop.h"
 #include "update/TimeoutHandler.h"
 
 #include <gtest/gtest.h>

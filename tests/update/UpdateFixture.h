@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/SimLumaro.h"
-#include "tests/support/EventLoop.h"
+#include "sim/lumaro/SimLumaro.h"
+#include "testkit/EventLoop.h"
 #include "tests/support/SimLumaroLink.h"
 #include "tests/support/TestInstrumentPort.h"
 #include "tests/update/ProgressLog.h"

@@ -1,4 +1,4 @@
-#include "sim/Config.h"
+#include "sim/lumaro/Config.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/ITProtocol.h"
 

@@ -1,11 +1,11 @@
 #include "ManagerRecorders.h"
 #include "SimIdentityDevice.h"
 
+#include "sim/bus/SimBus.h"
+#include "sim/bus/SimErrors.h"
 #include "usb/DeviceQuery.h"
 #include "usb/ids/DeviceIds.h"
 #include "usb/instrumentport/USBDeviceInfo.h"
-#include "usb/platform/sim/SimBus.h"
-#include "usb/platform/sim/SimErrors.h"
 
 #include <gtest/gtest.h>
 

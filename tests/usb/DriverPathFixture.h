@@ -6,11 +6,11 @@
 // and closed, through the real manager and its threads.
 #include "ManagerFixture.h"
 
-#include "tests/support/EventLoop.h"
+#include "sim/older/SimDriverInstrument.h"
+#include "testkit/EventLoop.h"
 #include "usb/USBException.h"
 #include "usb/WakeFrame.h"
 #include "usb/ids/DriverCodes.h"
-#include "usb/platform/sim/SimDriverInstrument.h"
 
 #include <gtest/gtest.h>
 

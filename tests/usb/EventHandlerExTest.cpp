@@ -1,6 +1,6 @@
 #include "SampleEvents.h"
 
-#include "tests/support/EventLoop.h"
+#include "testkit/EventLoop.h"
 #include "usb/EventHandlerEx.h"
 #include "usb/USBEvents.h"
 

@@ -2,11 +2,11 @@
 
 #include "ManagerRecorders.h"
 
+#include "sim/bus/SimBus.h"
+#include "testkit/EventLoop.h"
 #include "tests/support/BackEndOverBus.h"
-#include "tests/support/EventLoop.h"
 #include "usb/USBMan.h"
 #include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -2,9 +2,9 @@
 
 #include "ManagerFixture.h"
 
+#include "sim/hosted/SimLumaroDevice.h"
 #include "tests/support/Frames.h"
 #include "usb/USBException.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <gtest/gtest.h>
 

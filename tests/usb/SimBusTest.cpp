@@ -1,10 +1,10 @@
 #include "SimBusWaits.h"
 #include "SimEchoDevice.h"
 
+#include "sim/bus/SimBus.h"
 #include "usb/ids/DeviceIds.h"
 #include "usb/platform/EventObject.h"
 #include "usb/platform/TimedOutError.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 

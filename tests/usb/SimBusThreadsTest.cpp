@@ -1,8 +1,8 @@
 #include "SimEchoDevice.h"
 
+#include "sim/bus/SimBus.h"
 #include "usb/ids/DeviceIds.h"
 #include "usb/platform/EventObject.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usb/platform/sim/SimDevice.h"
-#include "usb/platform/sim/SimLink.h"
+#include "sim/bus/SimDevice.h"
+#include "sim/bus/SimLink.h"
 
 #include <cstdint>
 #include <memory>

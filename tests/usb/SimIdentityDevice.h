@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sim/UsbIdentity.h"
+#include "sim/bus/SimDevice.h"
+#include "sim/bus/SimLink.h"
+#include "sim/lumaro/UsbIdentity.h"
 #include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimDevice.h"
-#include "usb/platform/sim/SimLink.h"
 
 #include <cstdint>
 #include <map>

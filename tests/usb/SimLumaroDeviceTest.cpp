@@ -1,12 +1,12 @@
 #include "SimBusWaits.h"
 
 #include "protocol/ctrl/VersionMessages.h"
-#include "tests/support/EventLoop.h"
+#include "sim/bus/SimBus.h"
+#include "sim/hosted/SimLumaroDevice.h"
+#include "testkit/EventLoop.h"
 #include "tests/support/Frames.h"
 #include "usb/ids/DeviceIds.h"
 #include "usb/platform/EventObject.h"
-#include "usb/platform/sim/SimBus.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "SimEchoDevice.h"
 
-#include "tests/support/EventLoop.h"
+#include "sim/bus/SimBus.h"
+#include "testkit/EventLoop.h"
 #include "tests/usb/RecordingSink.h"
 #include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "tests/support/EventLoop.h"
+#include "sim/bus/SimBus.h"
+#include "testkit/EventLoop.h"
 #include "usb/Factory.h"
 #include "usb/StreamDuplex.h"
 #include "usb/USBEvents.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>

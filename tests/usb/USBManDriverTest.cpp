@@ -3,8 +3,8 @@
 #include "DriverPathFixture.h"
 #include "usb/DriverSession.h"
 
+#include "sim/bus/SimErrors.h"
 #include "usb/platform/CompletionQueue.h"
-#include "usb/platform/sim/SimErrors.h"
 
 #include <gtest/gtest.h>
 

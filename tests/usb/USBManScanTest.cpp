@@ -1,11 +1,11 @@
 #include "ManagerFixture.h"
 #include "SimIdentityDevice.h"
 
+#include "sim/bus/SimErrors.h"
+#include "sim/bus/SimFault.h"
 #include "usb/USBException.h"
 #include "usb/USBResult.h"
 #include "usb/platform/SystemErrorText.h"
-#include "usb/platform/sim/SimErrors.h"
-#include "usb/platform/sim/SimFault.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "ManagerFixture.h"
 #include "SimIdentityDevice.h"
 
-#include "sim/WireFrame.h"
+#include "sim/bus/SimErrors.h"
+#include "sim/bus/SimFault.h"
+#include "sim/hosted/SimLumaroDevice.h"
+#include "sim/lumaro/WireFrame.h"
 #include "tests/support/Frames.h"
 #include "usb/USBException.h"
 #include "usb/WakeFrame.h"
 #include "usb/platform/SystemErrorText.h"
 #include "usb/platform/TimedOutError.h"
-#include "usb/platform/sim/SimErrors.h"
-#include "usb/platform/sim/SimFault.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/EventLoop.h"
+#include "testkit/EventLoop.h"
 #include "tests/support/FakeLogindBus.h"
 #include "tests/usb/RecordingSink.h"
 #include "tests/usblibusb/LibusbFixture.h"

@@ -1,5 +1,5 @@
 #include "protocol/ctrl/CtrlBase.h"
-#include "sim/WireFrame.h"
+#include "sim/lumaro/WireFrame.h"
 #include "tests/usblibusb/LibusbFixture.h"
 #include "usb/WakeFrame.h"
 #include "usb/platform/EventObject.h"

@@ -1,5 +1,5 @@
-#include "sim/SimLumaro.h"
-#include "tests/support/EventLoop.h"
+#include "sim/lumaro/SimLumaro.h"
+#include "testkit/EventLoop.h"
 #include "tests/update/ProgressLog.h"
 #include "tests/update/UpdateDoneApp.h"
 #include "tests/usblibusb/UsbfsLumaro.h"

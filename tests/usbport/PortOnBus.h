@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sim/Config.h"
+#include "sim/bus/SimBus.h"
+#include "sim/hosted/SimLumaroDevice.h"
+#include "sim/lumaro/Config.h"
+#include "testkit/EventLoop.h"
 #include "tests/support/BackEndOverBus.h"
-#include "tests/support/EventLoop.h"
 #include "tests/update/UpdateDoneApp.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
-#include "usb/platform/sim/SimBus.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>

@@ -1,7 +1,7 @@
 #include "tests/usbport/PortOnBus.h"
 
 #include "protocol/ctrl/VersionMessages.h"
-#include "tests/protocol/port/PortTestSupport.h"
+#include "testkit/PortTestSupport.h"
 #include "usb/StreamDuplex.h"
 #include "usb/USBPortError.h"
 #include "usb/ids/DeviceIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/SimLumaro.h"
+#include "sim/lumaro/SimLumaro.h"
 #include "tests/update/ProgressLog.h"
 #include "tests/usbport/PortOnBus.h"
 #include "tools/builder/PackageBuilder.h"

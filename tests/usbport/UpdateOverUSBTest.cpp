@@ -1,6 +1,6 @@
 #include "tests/usbport/UpdateOverUSB.h"
 
-#include "sim/Scenario.h"
+#include "sim/lumaro/Scenario.h"
 #include "update/ITProtocol.h"
 #include "update/UpdateEngine.h"
 

@@ -1,7 +1,7 @@
 #include "tests/usbwin32/StandInErrors.h"
 
+#include "sim/bus/SimErrors.h"
 #include "usb/platform/TimedOutError.h"
-#include "usb/platform/sim/SimErrors.h"
 
 namespace Mirlo::Test::StandIn {
 

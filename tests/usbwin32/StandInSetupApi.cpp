@@ -6,9 +6,9 @@
 #include "tests/usbwin32/StandInFile.h"
 #include "tests/usbwin32/WinUsbStandIn.h"
 
+#include "sim/bus/SimBus.h"
 #include "system/windows/Utf8.h"
 #include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <objbase.h>
 

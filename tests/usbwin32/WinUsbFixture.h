@@ -1,10 +1,10 @@
 #pragma once
 
+#include "sim/bus/SimBus.h"
+#include "sim/hosted/SimLumaroDevice.h"
 #include "tests/usb/SimBusWaits.h"
 #include "tests/usbwin32/WinUsbStandIn.h"
 #include "usb/ids/DeviceIds.h"
-#include "usb/platform/sim/SimBus.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 #include "usb/platform/win32/WinUsbServices.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/usbwin32/WinUsbOverBus.h"
 
+#include "sim/bus/SimBus.h"
 #include "tests/usbwin32/BackEndWindows.h"
-#include "usb/platform/sim/SimBus.h"
 
 #include <dbt.h>
 

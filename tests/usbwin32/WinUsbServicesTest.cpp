@@ -1,9 +1,9 @@
+#include "sim/bus/SimErrors.h"
 #include "tests/usbwin32/WinUsbFixture.h"
 #include "usb/DeviceQuery.h"
 #include "usb/USBResult.h"
 #include "usb/instrumentport/USBDeviceInfo.h"
 #include "usb/platform/SystemErrorText.h"
-#include "usb/platform/sim/SimErrors.h"
 
 #include <gtest/gtest.h>
 

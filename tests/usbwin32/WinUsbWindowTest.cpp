@@ -1,9 +1,9 @@
-#include "tests/support/EventLoop.h"
+#include "sim/hosted/SimLumaroDevice.h"
+#include "testkit/EventLoop.h"
 #include "tests/usb/ManagerFixture.h"
 #include "tests/usb/RecordingSink.h"
 #include "tests/usbwin32/BackEndWindows.h"
 #include "tests/usbwin32/WinUsbOverBus.h"
-#include "usb/platform/sim/SimLumaroDevice.h"
 #include "usb/platform/win32/WinUsbServices.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "drivertools/DriverPackage.h"
 #include "drivertools/DriverTools.h"
 #include "drivertools/windows/SetupApiInfServices.h"
-#include "tests/drivertools/InfFixture.h"
+#include "testkit/InfFixture.h"
 #include "tests/drivertools/windows/SystemInfFolder.h"
 
 namespace DriverToolsTest {

@@ -8,7 +8,7 @@
 
 #include "drivertools/DriverPackage.h"
 #include "system/windows/Utf8.h"
-#include "tests/drivertools/InfFixture.h"
+#include "testkit/InfFixture.h"
 
 namespace DriverToolsTest {
 

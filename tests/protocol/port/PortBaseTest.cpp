@@ -1,4 +1,4 @@
-#include "PortTestSupport.h"
+#include "testkit/PortTestSupport.h"
 
 #include "protocol/port/Crc16.h"
 #include "protocol/port/ProtocolDummy.h"
