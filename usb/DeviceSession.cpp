@@ -26,11 +26,6 @@ int32_t NextWriteSequence()
     return sequence.Next();
 }
 
-[[noreturn]] void Throw(USBResultCode code, int32_t systemError = 0)
-{
-    throw XUSBException({code, systemError});
-}
-
 // Waits for one of the events until the deadline; false once it has passed.
 bool WaitUntil(std::span<Platform::CEventObject* const> events, Clock::time_point deadline)
 {
@@ -55,10 +50,10 @@ CDeviceSession::CDeviceSession(uint8_t slot, IStreamCallback& stream,
 void CDeviceSession::ReadAsync()
 {
     if (m_readPending.exchange(true))
-        Throw(USBResultCode::ReadAlreadyPending);
+        ThrowUSBError(USBResultCode::ReadAlreadyPending);
     if (const int32_t error = StartRead(m_readBuffer)) {
         m_readPending = false;
-        Throw(USBResultCode::BulkReadFailed, error);
+        ThrowUSBError(USBResultCode::BulkReadFailed, error);
     }
 }
 
@@ -98,10 +93,10 @@ void CDeviceSession::EndRead()
 int32_t CDeviceSession::WriteAsync(const uint8_t* data, uint32_t size, uint64_t tag)
 {
     if (size > USBDeviceSlot::kBufferSize)
-        Throw(USBResultCode::BulkWriteFailed);
+        ThrowUSBError(USBResultCode::BulkWriteFailed);
     if (!TakeWritePipe(m_limits.write)) {
         m_refusesData = true;
-        Throw(USBResultCode::BulkWriteFailed, Platform::TimedOutError());
+        ThrowUSBError(USBResultCode::BulkWriteFailed, Platform::TimedOutError());
     }
     m_writeTag = tag;
     const int32_t sequence = NextWriteSequence();
@@ -109,7 +104,7 @@ int32_t CDeviceSession::WriteAsync(const uint8_t* data, uint32_t size, uint64_t 
     std::memcpy(m_writeBuffer.data(), data, size);
     if (const int32_t error = StartWrite(std::span(m_writeBuffer.data(), size))) {
         m_writePending = false;
-        Throw(USBResultCode::BulkWriteFailed, error);
+        ThrowUSBError(USBResultCode::BulkWriteFailed, error);
     }
     return sequence;
 }
@@ -130,7 +125,7 @@ bool CDeviceSession::TakeWritePipe(std::chrono::milliseconds limit)
 uint32_t CDeviceSession::WriteSync(const uint8_t* data, uint32_t size)
 {
     if (!TakeWritePipe(kPreviousWriteWait))
-        Throw(USBResultCode::BulkWriteFailed);
+        ThrowUSBError(USBResultCode::BulkWriteFailed);
     m_writeTag = 0;
     return WriteBlocking(std::span(data, size));
 }

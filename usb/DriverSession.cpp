@@ -23,11 +23,6 @@ namespace Codes = Ids::DriverCodes;
 // a driver that never runs dry must not hold the window.
 constexpr int kMaxStaleRecords = 1024;
 
-[[noreturn]] void Throw(USBResultCode code, int32_t systemError = 0)
-{
-    throw XUSBException({code, systemError});
-}
-
 // What a parked transfer takes along: its record, and the buffer that the system fills. The record
 // goes first.
 struct ParkedFileTransfer {
@@ -54,13 +49,13 @@ CDriverSession::CDriverSession(uint8_t slot, IStreamCallback& stream,
         const TransferResult registered =
             m_handle->IoControlWithEvent(Codes::kRegisterEvent, event);
         if (!registered.Succeeded())
-            Throw(USBResultCode::RegisterEventFailed, registered.systemError);
+            ThrowUSBError(USBResultCode::RegisterEventFailed, registered.systemError);
     }
     // Attached whether or not reading starts now: writes complete through the queue as well.
     if (const int32_t error = m_handle->AttachTo(m_workers.completions.Queue(), slot)) {
         if (m_usesDriverEvents)
             static_cast<void>(m_handle->IoControlWithEvent(Codes::kUnregisterEvent, event));
-        Throw(USBResultCode::CompletionPortFailed, error);
+        ThrowUSBError(USBResultCode::CompletionPortFailed, error);
     }
     m_workers.completions.Attach(slot, *this);
     m_workers.events.Attach(slot, *this);
@@ -84,7 +79,7 @@ void CDriverSession::DrainStaleRecords()
         std::array<uint8_t, Codes::kEventRecordSize> record{};
         const TransferResult got = m_handle->IoControl(Codes::kGetEventRecord, {}, record);
         if (!got.Succeeded())
-            Throw(USBResultCode::InterruptReadFailed, got.systemError);
+            ThrowUSBError(USBResultCode::InterruptReadFailed, got.systemError);
         if (got.bytes == 0)
             return;
     }
@@ -123,22 +118,22 @@ uint32_t CDriverSession::WriteBlocking(std::span<const uint8_t> data)
     // free now, since the write may outlast the caller's buffer.
     if (data.size() > m_writeBuffer.size()) {
         m_writePending = false;
-        Throw(USBResultCode::BulkWriteFailed);
+        ThrowUSBError(USBResultCode::BulkWriteFailed);
     }
     std::memcpy(m_writeBuffer.data(), data.data(), data.size());
     if (const int32_t error = m_writeRecord->Write(std::span(m_writeBuffer.data(), data.size()))) {
         m_writePending = false;
-        Throw(USBResultCode::BulkWriteFailed, error);
+        ThrowUSBError(USBResultCode::BulkWriteFailed, error);
     }
     if (!AwaitWriteEnded(m_limits.driverBlockingWrite)) {
         // A device that does not take a frame in that time takes nothing: closing writes nothing
         // more to it.
         m_refusesData = true;
-        Throw(USBResultCode::BulkWriteFailed, Platform::TimedOutError());
+        ThrowUSBError(USBResultCode::BulkWriteFailed, Platform::TimedOutError());
     }
     const TransferResult result = m_writeRecord->Poll().value_or(TransferResult{});
     if (!result.Succeeded())
-        Throw(USBResultCode::BulkWriteFailed, result.systemError);
+        ThrowUSBError(USBResultCode::BulkWriteFailed, result.systemError);
     return result.bytes;
 }
 
@@ -163,7 +158,7 @@ void CDriverSession::Release()
     m_workers.events.Detach(m_slot);
     m_workers.completions.Detach(m_slot);
     if (!unregistered.Succeeded())
-        Throw(USBResultCode::UnregisterEventFailed, unregistered.systemError);
+        ThrowUSBError(USBResultCode::UnregisterEventFailed, unregistered.systemError);
 }
 
 void CDriverSession::ParkUnended(CParkedTransfers& parked)

@@ -19,12 +19,6 @@ namespace {
 constexpr int kScanTimerId = 0;
 constexpr int kResumeTimerId = 1;
 
-[[noreturn]] void Throw(USBResultCode code, int32_t systemError = 0,
-                        std::string_view explanation = {})
-{
-    throw XUSBException({code, systemError, explanation});
-}
-
 }  // namespace
 
 CUSBMan::CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount,
@@ -80,7 +74,7 @@ CDeviceSession& CUSBMan::OpenSession(uint8_t slot, USBResultCode failure)
 {
     USBDeviceSlot* found = FindSlot(slot);
     if (found == nullptr || !found->session)
-        Throw(failure);
+        ThrowUSBError(failure);
     return *found->session;
 }
 
@@ -283,7 +277,7 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
     USBDeviceSlot* slot = FindSlot(slotIndex);
     // An open slot keeps its stream: a second one would silence the first.
     if (slot == nullptr || slot->session)
-        Throw(USBResultCode::OpenFailed);
+        ThrowUSBError(USBResultCode::OpenFailed);
     // Transfers parked by earlier sessions that have ended since go now.
     m_parked.DropEnded();
 
@@ -292,7 +286,7 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
         known ? FindDeviceClass(m_deviceList.GetGuid(m_deviceList.IndexOf(slot->devicePath)))
               : nullptr;
     if (deviceClass == nullptr)
-        Throw(USBResultCode::DeviceNotSupported);
+        ThrowUSBError(USBResultCode::DeviceNotSupported);
     if (deviceClass->ioPath == IOPath::Driver)
         OpenDriver(*slot, callback);
     else
@@ -316,7 +310,7 @@ void CUSBMan::RefuseBusy(uint8_t slot, int32_t systemError)
 {
     SetDeviceBusy(slot, true);
     m_factoryCallback.OnDeviceError(slot, {USBResultCode::AlreadyOpened, systemError});
-    Throw(USBResultCode::AlreadyOpened);
+    ThrowUSBError(USBResultCode::AlreadyOpened);
 }
 
 void CUSBMan::OpenWinUSB(USBDeviceSlot& slot, IStreamCallback& callback)
@@ -325,8 +319,8 @@ void CUSBMan::OpenWinUSB(USBDeviceSlot& slot, IStreamCallback& callback)
     switch (opened.status) {
     case Platform::OpenStatus::Busy: RefuseBusy(slot.index, opened.systemError);
     case Platform::OpenStatus::PermissionDenied:
-        Throw(USBResultCode::OpenFailed, opened.systemError, opened.explanation);
-    case Platform::OpenStatus::Failed: Throw(USBResultCode::OpenFailed, opened.systemError);
+        ThrowUSBError(USBResultCode::OpenFailed, opened.systemError, opened.explanation);
+    case Platform::OpenStatus::Failed: ThrowUSBError(USBResultCode::OpenFailed, opened.systemError);
     case Platform::OpenStatus::Opened: break;
     }
     slot.session = std::make_unique<CWinUSBSession>(slot.index, callback, *m_window, m_limits,
@@ -339,7 +333,8 @@ void CUSBMan::OpenDriver(USBDeviceSlot& slot, IStreamCallback& callback)
         m_services.OpenDriverDevice(slot.devicePath, Platform::DriverAccess::ReadWrite);
     switch (opened.status) {
     case Platform::DriverOpenStatus::Busy: RefuseBusy(slot.index, opened.systemError);
-    case Platform::DriverOpenStatus::Failed: Throw(USBResultCode::OpenFailed, opened.systemError);
+    case Platform::DriverOpenStatus::Failed:
+        ThrowUSBError(USBResultCode::OpenFailed, opened.systemError);
     case Platform::DriverOpenStatus::Opened: break;
     }
     slot.session = std::make_unique<CDriverSession>(
@@ -372,7 +367,7 @@ void CUSBMan::ReadAsync(uint8_t slot)
 int32_t CUSBMan::WriteAsync(uint8_t slot, const uint8_t* data, uint32_t size, uint64_t tag)
 {
     if (size > USBDeviceSlot::kBufferSize)
-        Throw(USBResultCode::BulkWriteFailed);
+        ThrowUSBError(USBResultCode::BulkWriteFailed);
     return OpenSession(slot, USBResultCode::BulkWriteFailed).WriteAsync(data, size, tag);
 }
 

@@ -15,11 +15,6 @@ namespace {
 
 using Platform::TransferResult;
 
-[[noreturn]] void Throw(USBResultCode code, int32_t systemError = 0)
-{
-    throw XUSBException({code, systemError});
-}
-
 }  // namespace
 
 CWinUSBSession::CWinUSBSession(uint8_t slot, IStreamCallback& stream,
@@ -39,9 +34,9 @@ CWinUSBSession::CWinUSBSession(uint8_t slot, IStreamCallback& stream,
     // whoever waits for it, for ever. Set before the worker starts, so a failure leaves nothing to
     // end.
     if (const int32_t error = m_handle->SetShortPacketTerminate(m_bulkOutPipe, true))
-        Throw(USBResultCode::OpenFailed, error);
+        ThrowUSBError(USBResultCode::OpenFailed, error);
     if (const int32_t error = m_handle->SetTransferTimeLimit(m_bulkOutPipe, m_limits.write))
-        Throw(USBResultCode::OpenFailed, error);
+        ThrowUSBError(USBResultCode::OpenFailed, error);
 
     m_interrupt->buffer.resize(USBDeviceSlot::kInterruptBufferSize);
     for (PipeTransfer* transfer : {m_interrupt.get(), m_read.get(), m_write.get()})
@@ -60,7 +55,7 @@ void CWinUSBSession::FindPipes()
 {
     const Platform::PipeQuery query = m_handle->QueryPipes();
     if (query.systemError != 0 || query.pipes.empty())
-        Throw(USBResultCode::OpenFailed, query.systemError);
+        ThrowUSBError(USBResultCode::OpenFailed, query.systemError);
     bool interrupt = false;
     bool bulkIn = false;
     bool bulkOut = false;
@@ -77,7 +72,7 @@ void CWinUSBSession::FindPipes()
         }
     }
     if (!interrupt || !bulkIn || !bulkOut)
-        Throw(USBResultCode::OpenFailed);
+        ThrowUSBError(USBResultCode::OpenFailed);
 }
 
 // --- transfers, on the GUI thread ---
@@ -110,10 +105,10 @@ uint32_t CWinUSBSession::WriteBlocking(std::span<const uint8_t> data)
     // A write cut short by the time limit has failed, whatever part of it the device took.
     if (result.systemError == Platform::TimedOutError()) {
         m_refusesData = true;
-        Throw(USBResultCode::BulkWriteFailed, result.systemError);
+        ThrowUSBError(USBResultCode::BulkWriteFailed, result.systemError);
     }
     if (result.bytes == 0)
-        Throw(USBResultCode::BulkWriteFailed, result.systemError);
+        ThrowUSBError(USBResultCode::BulkWriteFailed, result.systemError);
     return result.bytes;
 }
 

@@ -270,16 +270,7 @@ TEST_F(DriverPathTest, AReadThatIgnoresItsCancelIsParkedAndItsLateCompletionReac
 
     manager->OpenPort(slot, stream, true);
     bus.EndIgnoredCancels(port);
-    const USB::WakeFrame query;
-    EXPECT_EQ(manager->WriteSync(slot, query.Data(), query.Size()), query.Size());
-    ASSERT_TRUE(PumpUntilStream([](auto& s) { return s.frames.size() == 1; }));
-    PumpFor(50ms);
-    stream.With([](CStreamRecorder& s) {
-        EXPECT_EQ(s.frames.size(), 1u);
-        EXPECT_TRUE(s.errors.empty()) << "the late completion was taken for the new session's";
-        return 0;
-    });
-    manager->ClosePort(slot);
+    ExpectTheNewSessionAnsweredAlone(slot);
 }
 
 // A system that cannot make the completion queue of the older drivers.

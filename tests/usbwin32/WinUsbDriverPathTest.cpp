@@ -73,16 +73,7 @@ TEST_F(WinUsbDriverPathTest, AReadThatIgnoresItsCancelDoesNotKeepTheDeviceFromOp
 
     StandIn().IgnoreCancels(false);
     manager->OpenPort(slot, stream, true);
-    const USB::WakeFrame query;
-    EXPECT_EQ(manager->WriteSync(slot, query.Data(), query.Size()), query.Size());
-    ASSERT_TRUE(PumpUntilStream([](auto& s) { return s.frames.size() == 1; }));
-    PumpFor(50ms);
-    stream.With([](CStreamRecorder& s) {
-        EXPECT_EQ(s.frames.size(), 1u);
-        EXPECT_TRUE(s.errors.empty()) << "the late completion was taken for the new session's";
-        return 0;
-    });
-    manager->ClosePort(slot);
+    ExpectTheNewSessionAnsweredAlone(slot);
     EXPECT_EQ(OpenFiles(), 0u);
 }
 
