@@ -1,26 +1,19 @@
 #include "usb/USBDeviceSlot.h"
 
+#include "usb/DeviceSession.h"
+
 namespace Mirlo::USB {
+
+USBDeviceSlot::USBDeviceSlot(uint8_t slotIndex) : index(slotIndex) {}
+
+USBDeviceSlot::~USBDeviceSlot() = default;
 
 void USBDeviceSlot::Reset()
 {
     devicePath.clear();
-    winusb.reset();
-    {
-        const std::lock_guard guard(driverLock);
-        driver.reset();
-        streamCallback = nullptr;
-    }
+    session.reset();
     usesDriverEvents = false;
-    firstReadWindow = false;
-    opened = false;
     deviceInfo.reset();
-    readPending = false;
-    writePending = false;
-    refusesData = false;
-    closing = false;
-    writeTag = 0;
-    writeSequence = -1;
 }
 
 }  // namespace Mirlo::USB

@@ -2,7 +2,9 @@
 
 #include "usb/USBResult.h"
 
+#include <cstdint>
 #include <exception>
+#include <string_view>
 
 namespace Mirlo::USB {
 
@@ -17,5 +19,11 @@ public:
 private:
     USBResult m_result;
 };
+
+[[noreturn]] inline void ThrowUSBError(USBResultCode code, int32_t systemError = 0,
+                                       std::string_view explanation = {})
+{
+    throw XUSBException({code, systemError, explanation});
+}
 
 }  // namespace Mirlo::USB

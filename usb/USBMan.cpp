@@ -1,13 +1,16 @@
 #include "usb/USBMan.h"
 
 #include "usb/DeviceQuery.h"
+#include "usb/DriverCompletions.h"
+#include "usb/DriverEvents.h"
+#include "usb/DriverSession.h"
 #include "usb/USBCallbacks.h"
 #include "usb/USBDeviceClasses.h"
 #include "usb/USBException.h"
+#include "usb/WinUSBSession.h"
 #include "usb/platform/USBServices.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace Mirlo::USB {
 
@@ -15,12 +18,6 @@ namespace {
 
 constexpr int kScanTimerId = 0;
 constexpr int kResumeTimerId = 1;
-
-[[noreturn]] void Throw(USBResultCode code, int32_t systemError = 0,
-                        std::string_view explanation = {})
-{
-    throw XUSBException({code, systemError, explanation});
-}
 
 }  // namespace
 
@@ -36,18 +33,9 @@ CUSBMan::CUSBMan(IFactoryCallback& factoryCallback, uint8_t slotCount,
     for (uint8_t index = 0; index < slotCount; ++index)
         m_slots.emplace_back(index);
     m_window = m_services.CreateMessageWindow(*this);
-
-    // Without it no device of the older drivers could complete a transfer: the process ends, as
-    // the product has always done, before any worker runs.
-    Platform::CompletionQueueResult queue = m_services.CreateCompletionQueue();
-    if (!queue.queue)
-        std::exit(-1);
-    m_completions = std::move(queue.queue);
     // The driver path's workers serve every slot for the manager's whole life.
-    for (uint8_t index = 0; index < slotCount; ++index)
-        m_slotEvents.emplace_back(Platform::CEventObject::ResetMode::Auto);
-    m_eventListener = std::thread([this] { EventListenerThread(); });
-    m_completionThread = std::thread([this] { IOCompletionThread(); });
+    m_driverEvents = std::make_unique<CDriverEvents>(slotCount, m_factoryCallback);
+    m_driverCompletions = std::make_unique<CDriverCompletions>(m_services, slotCount, m_parked);
     Bind(wxEVT_TIMER, &CUSBMan::OnScanTimer, this, kScanTimerId);
     Bind(wxEVT_TIMER, &CUSBMan::OnResumeTimer, this, kResumeTimerId);
 }
@@ -65,13 +53,8 @@ CUSBMan::~CUSBMan()
             // The device is closed all the same.
         }
     }
-    m_stopEvent.Set();
-    m_eventListener.join();
-    // Queued after every completion of the closed devices, so the thread ends between two
-    // dispatches. If it cannot be queued the thread would never end: the process cannot go on.
-    if (m_completions->Wake() != 0)
-        std::exit(-1);
-    m_completionThread.join();
+    m_driverEvents.reset();
+    m_driverCompletions.reset();
     m_window.reset();
 }
 
@@ -87,17 +70,12 @@ USBDeviceSlot* CUSBMan::FindSlot(uint8_t slot)
     return slot < m_slots.size() ? &m_slots[slot] : nullptr;
 }
 
-USBDeviceSlot& CUSBMan::OpenSlot(uint8_t slot, USBResultCode failure)
+CDeviceSession& CUSBMan::OpenSession(uint8_t slot, USBResultCode failure)
 {
     USBDeviceSlot* found = FindSlot(slot);
-    if (found == nullptr || !IsSlotOpen(*found))
-        Throw(failure);
-    return *found;
-}
-
-bool CUSBMan::IsSlotOpen(const USBDeviceSlot& slot)
-{
-    return slot.opened && (slot.winusb != nullptr || slot.driver != nullptr);
+    if (found == nullptr || !found->session)
+        ThrowUSBError(failure);
+    return *found->session;
 }
 
 CUSBDeviceInfo* CUSBMan::GetDeviceInfo(uint8_t slot) const
@@ -115,7 +93,7 @@ bool CUSBMan::IsSlotUsed(uint8_t slot) const
 bool CUSBMan::IsOpen(uint8_t slot) const
 {
     const USBDeviceSlot* found = FindSlot(slot);
-    return found != nullptr && IsSlotOpen(*found);
+    return found != nullptr && found->session != nullptr;
 }
 
 void CUSBMan::SetDeviceBusy(uint8_t slot, bool busy)
@@ -220,8 +198,8 @@ void CUSBMan::RemoveDevices(const std::vector<USBDeviceEntry>& entries)
         USBDeviceSlot* slot = SlotOfPath(entry.devicePath);
         if (slot == nullptr)
             continue;
-        if (IsSlotOpen(*slot) && slot->streamCallback != nullptr)
-            slot->streamCallback->OnStreamClosed();
+        if (slot->session)
+            slot->session->Stream().OnStreamClosed();
         try {
             ClosePort(slot->index);
         } catch (const XUSBException&) {
@@ -280,8 +258,8 @@ void CUSBMan::OnPostedMessage(uint32_t message, uintptr_t param)
 {
     if (message != kRearmReadMessage || param >= m_slots.size())
         return;
-    USBDeviceSlot& slot = m_slots[param];
-    if (slot.closing || !IsSlotOpen(slot))
+    const USBDeviceSlot& slot = m_slots[param];
+    if (!slot.session || slot.session->IsClosing())
         return;
     // Nothing may leave a window's message handler. A read that cannot start is taken as a read
     // that failed: the device has gone, as a rule (it may have left right after its last answer),
@@ -298,45 +276,33 @@ void CUSBMan::OpenPort(uint8_t slotIndex, IStreamCallback& callback, bool startR
 {
     USBDeviceSlot* slot = FindSlot(slotIndex);
     // An open slot keeps its stream: a second one would silence the first.
-    if (slot == nullptr || IsSlotOpen(*slot))
-        Throw(USBResultCode::OpenFailed);
-    slot->streamCallback = &callback;
+    if (slot == nullptr || slot->session)
+        ThrowUSBError(USBResultCode::OpenFailed);
+    // Transfers parked by earlier sessions that have ended since go now.
+    m_parked.DropEnded();
 
     const bool known = m_deviceList.Contains(slot->devicePath);
     const USBDeviceClass* deviceClass =
         known ? FindDeviceClass(m_deviceList.GetGuid(m_deviceList.IndexOf(slot->devicePath)))
               : nullptr;
     if (deviceClass == nullptr)
-        Throw(USBResultCode::DeviceNotSupported);
-    if (deviceClass->ioPath == IOPath::Driver) {
-        OpenDriver(*slot, startReading);
+        ThrowUSBError(USBResultCode::DeviceNotSupported);
+    if (deviceClass->ioPath == IOPath::Driver)
+        OpenDriver(*slot, callback);
+    else
+        OpenWinUSB(*slot, callback);
+    if (!startReading)
         return;
-    }
-
-    Platform::OpenResult opened = m_services.OpenInterface(slot->devicePath);
-    switch (opened.status) {
-    case Platform::OpenStatus::Busy: RefuseBusy(slotIndex, opened.systemError);
-    case Platform::OpenStatus::PermissionDenied:
-        Throw(USBResultCode::OpenFailed, opened.systemError, opened.explanation);
-    case Platform::OpenStatus::Failed: Throw(USBResultCode::OpenFailed, opened.systemError);
-    case Platform::OpenStatus::Opened: break;
-    }
-
-    OpenWinUSB(*slot, std::move(opened.handle));
-
-    slot->opened = true;
-    slot->closing = false;
-    slot->writePending = false;
-    slot->readPending = false;
-    slot->refusesData = false;
-    if (startReading) {
-        // A device that cannot read is of no use open: close it before the failure goes on.
+    // A device that cannot read is of no use open: close it before the failure goes on.
+    try {
+        slot->session->StartReading();
+    } catch (const XUSBException&) {
         try {
-            ReadAsync(slotIndex);
-        } catch (const XUSBException&) {
             ClosePort(slotIndex);
-            throw;
+        } catch (const XUSBException&) {
+            // The read's failure is the one that counts.
         }
+        throw;
     }
 }
 
@@ -344,87 +310,76 @@ void CUSBMan::RefuseBusy(uint8_t slot, int32_t systemError)
 {
     SetDeviceBusy(slot, true);
     m_factoryCallback.OnDeviceError(slot, {USBResultCode::AlreadyOpened, systemError});
-    Throw(USBResultCode::AlreadyOpened);
+    ThrowUSBError(USBResultCode::AlreadyOpened);
 }
 
-void CUSBMan::OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfaceHandle> handle)
+void CUSBMan::OpenWinUSB(USBDeviceSlot& slot, IStreamCallback& callback)
 {
-    auto device = std::make_unique<WinUSBInterface>();
-    device->handle = std::move(handle);
-
-    const Platform::PipeQuery query = device->handle->QueryPipes();
-    if (query.systemError != 0 || query.pipes.empty())
-        Throw(USBResultCode::OpenFailed, query.systemError);
-    bool interrupt = false;
-    bool bulkIn = false;
-    bool bulkOut = false;
-    for (const Platform::PipeInfo& pipe : query.pipes) {
-        if (pipe.type == Platform::PipeType::Interrupt) {
-            device->interruptPipe = pipe.id;
-            interrupt = true;
-        } else if (pipe.type == Platform::PipeType::Bulk && pipe.IsIn()) {
-            device->bulkInPipe = pipe.id;
-            bulkIn = true;
-        } else if (pipe.type == Platform::PipeType::Bulk) {
-            device->bulkOutPipe = pipe.id;
-            bulkOut = true;
-        }
+    Platform::OpenResult opened = m_services.OpenInterface(slot.devicePath);
+    switch (opened.status) {
+    case Platform::OpenStatus::Busy: RefuseBusy(slot.index, opened.systemError);
+    case Platform::OpenStatus::PermissionDenied:
+        ThrowUSBError(USBResultCode::OpenFailed, opened.systemError, opened.explanation);
+    case Platform::OpenStatus::Failed: ThrowUSBError(USBResultCode::OpenFailed, opened.systemError);
+    case Platform::OpenStatus::Opened: break;
     }
-    if (!interrupt || !bulkIn || !bulkOut)
-        Throw(USBResultCode::OpenFailed);
+    slot.session = std::make_unique<CWinUSBSession>(slot.index, callback, *m_window, m_limits,
+                                                    std::move(opened.handle), m_parked);
+}
 
-    // Every frame must reach the device as one delimited transfer, also when its length is a
-    // multiple of the packet size; and a device that stops taking data must not hold a write, nor
-    // whoever waits for it, for ever. Set before the worker starts, so a failure leaves nothing to
-    // end.
-    if (const int32_t error = device->handle->SetShortPacketTerminate(device->bulkOutPipe, true))
-        Throw(USBResultCode::OpenFailed, error);
-    if (const int32_t error =
-            device->handle->SetTransferTimeLimit(device->bulkOutPipe, m_limits.write))
-        Throw(USBResultCode::OpenFailed, error);
-
-    device->interruptTransfer = device->handle->CreateTransfer(device->interruptEvent);
-    device->readTransfer = device->handle->CreateTransfer(device->readEvent);
-    device->writeTransfer = device->handle->CreateTransfer(device->writeEvent);
-    slot.winusb = std::move(device);
-    slot.winusb->pipeThread = std::thread([this, &slot] { DevicePipeThread(slot); });
+void CUSBMan::OpenDriver(USBDeviceSlot& slot, IStreamCallback& callback)
+{
+    Platform::DriverOpenResult opened =
+        m_services.OpenDriverDevice(slot.devicePath, Platform::DriverAccess::ReadWrite);
+    switch (opened.status) {
+    case Platform::DriverOpenStatus::Busy: RefuseBusy(slot.index, opened.systemError);
+    case Platform::DriverOpenStatus::Failed:
+        ThrowUSBError(USBResultCode::OpenFailed, opened.systemError);
+    case Platform::DriverOpenStatus::Opened: break;
+    }
+    slot.session = std::make_unique<CDriverSession>(
+        slot.index, callback, *m_window, m_limits, std::move(opened.handle), slot.usesDriverEvents,
+        CDriverSession::Workers{*m_driverCompletions, *m_driverEvents});
 }
 
 void CUSBMan::ClosePort(uint8_t slotIndex)
 {
     USBDeviceSlot* slot = FindSlot(slotIndex);
-    if (slot == nullptr || !IsSlotOpen(*slot))
+    if (slot == nullptr || !slot->session)
         return;
-    slot->closing = true;
-    CancelTransfers(slotIndex);
-    if (slot->driver) {
+    std::unique_ptr<CDeviceSession> session = std::move(slot->session);
+    try {
+        session->Close();
+    } catch (const XUSBException&) {
         // A driver that keeps the slot's event leaves the slot unusable: it starts afresh.
-        try {
-            CloseDriver(*slot);
-        } catch (const XUSBException&) {
-            slot->Reset();
-            throw;
-        }
-    } else {
-        CloseWinUSB(*slot);
+        slot->Reset();
+        throw;
     }
-    slot->opened = false;
-    slot->firstReadWindow = false;
-    slot->readPending = false;
-    slot->writePending = false;
-    // Closing stays set until the slot is opened again or reset: late completions are swallowed.
 }
 
-void CUSBMan::CloseWinUSB(USBDeviceSlot& slot)
+// --- transfers ---
+
+void CUSBMan::ReadAsync(uint8_t slot)
 {
-    WinUSBInterface& device = *slot.winusb;
-    device.stopEvent.Set();
-    device.pipeThread.join();
-    // A device that has gone fails these; there is nothing left to end then.
-    device.handle->AbortPipe(device.interruptPipe);
-    device.handle->AbortPipe(device.bulkInPipe);
-    device.handle->AbortPipe(device.bulkOutPipe);
-    slot.winusb.reset();
+    OpenSession(slot, USBResultCode::BulkReadFailed).ReadAsync();
+}
+
+int32_t CUSBMan::WriteAsync(uint8_t slot, const uint8_t* data, uint32_t size, uint64_t tag)
+{
+    if (size > USBDeviceSlot::kBufferSize)
+        ThrowUSBError(USBResultCode::BulkWriteFailed);
+    return OpenSession(slot, USBResultCode::BulkWriteFailed).WriteAsync(data, size, tag);
+}
+
+uint32_t CUSBMan::WriteSync(uint8_t slot, const uint8_t* data, uint32_t size)
+{
+    return OpenSession(slot, USBResultCode::BulkWriteFailed).WriteSync(data, size);
+}
+
+void CUSBMan::CancelTransfers(uint8_t slot)
+{
+    if (USBDeviceSlot* found = FindSlot(slot); found != nullptr && found->session)
+        found->session->CancelTransfers();
 }
 
 }  // namespace Mirlo::USB

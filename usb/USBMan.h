@@ -1,13 +1,11 @@
 #pragma once
 
+#include "usb/ParkedTransfers.h"
 #include "usb/TransferLimits.h"
 #include "usb/USBDeviceDriverList.h"
 #include "usb/USBDeviceSlot.h"
 #include "usb/USBResult.h"
-#include "usb/platform/DriverDevice.h"
-#include "usb/platform/EventObject.h"
 #include "usb/platform/MessageWindow.h"
-#include "usb/platform/Transfer.h"
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -16,7 +14,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace Mirlo::USB {
@@ -25,6 +22,9 @@ namespace Platform {
 class IUSBServices;
 }  // namespace Platform
 
+class CDeviceSession;
+class CDriverCompletions;
+class CDriverEvents;
 class IFactoryCallback;
 class IStreamCallback;
 
@@ -43,13 +43,16 @@ struct ScanTiming {
 // every open device, writes to it, reads its interrupt pipe, and reports through two callbacks:
 // the factory's for device news, and one stream callback per open slot.
 //
+// The manager owns the table, the scans and the timers; an open slot holds a session of its
+// device's path (CWinUSBSession, CDriverSession), to which the transfer calls go.
+//
 // Threads: everything here is called on the GUI thread. Each open WinUSB device has a
 // DevicePipeThread that collects its completions and calls the slot's stream callback; the devices
-// of the older drivers share the IOCompletionThread, which collects their transfers' completions,
-// and the EventListenerThread, which reads their drivers' event records. The next read of a slot is
-// always started from the GUI thread, through the message window. Operations
-// on the GUI thread report failure by throwing XUSBException; failures found by workers arrive as
-// callback results.
+// of the older drivers share the IOCompletionThread (CDriverCompletions), which collects their
+// transfers' completions, and the EventListenerThread (CDriverEvents), which reads their drivers'
+// event records. The next read of a slot is always started from the GUI thread, through the
+// message window. Operations on the GUI thread report failure by throwing XUSBException; failures
+// found by workers arrive as callback results.
 class CUSBMan : public wxEvtHandler, public Platform::IMessageSink {
 public:
     // The private message by which a worker asks the GUI thread to start a slot's next read.
@@ -93,9 +96,11 @@ public:
     // path InterruptReadFailed, RegisterEventFailed or CompletionPortFailed, or the first read's
     // failure.
     void OpenPort(uint8_t slot, IStreamCallback& callback, bool startReading);
-    // Ends the slot's transfers and closes its device; nothing when it is not open. Throws
-    // UnregisterEventFailed when an older driver will not let go of the slot's event; the device
-    // is closed and the slot reset all the same.
+    // Ends the slot's transfers and closes its device; nothing when it is not open. Returns within
+    // the write limit of the path (the wake frame) and 700 ms besides; a transfer that the system
+    // does not end by then is parked until it does. Throws UnregisterEventFailed when an older
+    // driver will not let go of the slot's event; the device is closed and the slot reset all the
+    // same.
     void ClosePort(uint8_t slot);
 
     // --- transfers ---
@@ -129,51 +134,15 @@ private:
 
     const USBDeviceSlot* FindSlot(uint8_t slot) const;
     USBDeviceSlot* FindSlot(uint8_t slot);
-    // The slot, open; otherwise throws the code with no system error.
-    USBDeviceSlot& OpenSlot(uint8_t slot, USBResultCode failure);
-    static bool IsSlotOpen(const USBDeviceSlot& slot);
+    // The slot's open session; otherwise throws the code with no system error.
+    CDeviceSession& OpenSession(uint8_t slot, USBResultCode failure);
     USBDeviceSlot* LowestFreeSlot();
     USBDeviceSlot* SlotOfPath(const std::string& path);
 
     // Another application holds the slot's device: marks it, tells the factory, and throws.
     [[noreturn]] void RefuseBusy(uint8_t slot, int32_t systemError);
-    void OpenWinUSB(USBDeviceSlot& slot, std::unique_ptr<Platform::IInterfaceHandle> handle);
-    void CloseWinUSB(USBDeviceSlot& slot);
-    // The driver path: the device opened and set up, the event registered, the first read
-    // started; each failure closes what was opened before it is thrown.
-    void OpenDriver(USBDeviceSlot& slot, bool startReading);
-    void CloseDriver(USBDeviceSlot& slot);
-    // Waits until the completion queue has seen the slot's transfers end.
-    static void AwaitDriverTransfers(USBDeviceSlot& slot);
-    uint32_t WriteSyncToDriver(USBDeviceSlot& slot, const uint8_t* data, uint32_t size);
-    // Starts the bulk read that the caller has marked pending; when it cannot start, it is not
-    // pending and the system's error is returned.
-    static int32_t StartRead(USBDeviceSlot& slot);
-    // Starts one more bulk read on a closing slot, whose worker swallows it; false if it cannot
-    // start.
-    static bool ReadWhileClosing(USBDeviceSlot& slot);
-    // Marks the slot's write as pending once the previous one has ended; false when that took
-    // longer than the write limit.
-    bool TakeWritePipe(USBDeviceSlot& slot) const;
-
-    // The worker of one open WinUSB slot, and what it does with each completion.
-    void DevicePipeThread(USBDeviceSlot& slot);
-    static void ArmInterruptRead(USBDeviceSlot& slot);
-    static void OnInterruptComplete(USBDeviceSlot& slot);
-    void OnReadComplete(USBDeviceSlot& slot);
-    static void OnWriteComplete(USBDeviceSlot& slot);
-    static void FinishWrite(USBDeviceSlot& slot, const Platform::TransferResult& result);
-
-    // The workers of the driver path, and what they do with what they collect.
-    void EventListenerThread();
-    void ReadDriverEvents(USBDeviceSlot& slot);
-    void IOCompletionThread();
-    void OnCompletion(const Platform::Completion& completion);
-    void OnDriverReadComplete(USBDeviceSlot& slot, const Platform::TransferResult& result);
-    // A read that completed on a closing slot: noted for the wake frame, and nothing more.
-    static void SwallowWhileClosing(USBDeviceSlot& slot, const Platform::TransferResult& result);
-    // After a read's data has been taken: the next read, started from the GUI thread.
-    void RequestNextRead(USBDeviceSlot& slot);
+    void OpenWinUSB(USBDeviceSlot& slot, IStreamCallback& callback);
+    void OpenDriver(USBDeviceSlot& slot, IStreamCallback& callback);
 
     void OnScanTimer(wxTimerEvent& event);
     void OnResumeTimer(wxTimerEvent& event);
@@ -186,15 +155,14 @@ private:
     wxTimer m_scanTimer;
     wxTimer m_resumeTimer;
     ScanMode m_scanMode = ScanMode::Normal;
-    std::deque<USBDeviceSlot> m_slots;  // never moved: workers hold on to their slot
+    std::deque<USBDeviceSlot> m_slots;  // never moved: sessions' workers report by their index
     std::unique_ptr<Platform::IMessageWindow> m_window;
 
+    // Outlives every session and the completion thread, which drops what was parked.
+    CParkedTransfers m_parked;
     // The driver path's shared machinery, made at construction and ended at destruction.
-    Platform::CEventObject m_stopEvent{Platform::CEventObject::ResetMode::Manual};
-    std::deque<Platform::CEventObject> m_slotEvents;  // one per slot, signalled by its driver
-    std::unique_ptr<Platform::ICompletionQueue> m_completions;
-    std::thread m_eventListener;
-    std::thread m_completionThread;
+    std::unique_ptr<CDriverEvents> m_driverEvents;
+    std::unique_ptr<CDriverCompletions> m_driverCompletions;
 };
 
 }  // namespace Mirlo::USB

@@ -1,8 +1,7 @@
 #include "usb/WakeFrame.h"
 
-#include "protocol/ctrl/CtrlBase.h"
-#include "protocol/ctrl/VersionMessages.h"
 #include "protocol/port/PortUSBBase.h"
+#include "protocol/port/ProtocolBase.h"
 
 namespace Mirlo::USB {
 
@@ -14,62 +13,36 @@ using Kesta::Port::CProtocolBase;
 using Kesta::Port::MsgHeader;
 using Kesta::Port::PortError;
 
-// Lays frames out and reads them as on the USB pipe, and carries none: the manager writes the wake
-// frame onto the pipe itself.
+// The Ctrl protocol's numbers that tell its version reply.
+constexpr uint32_t kCtrlProtocolId = 7;
+constexpr uint32_t kCtrlVersion = 0;
+constexpr uint32_t kVersionReplyId = 1;
+
+// Reads frames as on the USB pipe, and carries none.
 class CFramingPort final : public Kesta::Port::CPortUSBBase {
 public:
-    uint32_t SendSync(CProtocolBase*, CBitStreamO&) override { return 1; }
+    uint32_t SendSync(CProtocolBase*, CBitStreamO&) override { return kSendFailure; }
     uint32_t Send(CProtocolBase*, CBitStreamO&) override { return kSendFailure; }
     uint32_t GetMaxMessageSize() const override { return 0; }
     std::string GetPortErrorText(const PortError&) const override { return {}; }
-};
-
-// Stamps the Ctrl protocol's id and version into the header; it never receives.
-class CCtrlSender final : public CProtocolBase {
-public:
-    explicit CCtrlSender(Kesta::Port::CPortBase* port)
-        : CProtocolBase(port, Kesta::Protocol::Ctrl::CCtrlBase::kVersion)
-    {
-    }
-
-    void Dispatch(CBitStreamI&, const MsgHeader&) override {}
-    uint32_t GetProtocolId() const override
-    {
-        return Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId;
-    }
 };
 
 // Hears the Ctrl messages of the frames that the framing port reads, and notes whether one was the
 // version reply.
 class CCtrlListener final : public CProtocolBase {
 public:
-    explicit CCtrlListener(Kesta::Port::CPortBase* port)
-        : CProtocolBase(port, Kesta::Protocol::Ctrl::CCtrlBase::kVersion)
-    {
-    }
+    explicit CCtrlListener(Kesta::Port::CPortBase* port) : CProtocolBase(port, kCtrlVersion) {}
 
     void Dispatch(CBitStreamI&, const MsgHeader& header) override
     {
-        heardVersion = header.msgId == Kesta::Protocol::Ctrl::CRpyVersion::kId;
+        heardVersion = header.msgId == kVersionReplyId;
     }
-    uint32_t GetProtocolId() const override
-    {
-        return Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId;
-    }
+    uint32_t GetProtocolId() const override { return kCtrlProtocolId; }
 
     bool heardVersion = false;
 };
 
 }  // namespace
-
-WakeFrame::WakeFrame()
-{
-    CFramingPort port;
-    CCtrlSender ctrl(&port);
-    CBitStreamO stream(m_buffer.data(), static_cast<uint32_t>(m_buffer.size() * 8));
-    Kesta::Protocol::Ctrl::CQryVersion query(ctrl);
-    m_size = query.Write(stream);
-}
 
 bool WakeFrame::IsAnswer(std::span<const uint8_t> frame)
 {

@@ -241,6 +241,19 @@ void CSimBus::InjectFault(uint32_t port, SimFault where, int32_t systemError, ui
         plugged->faults.push_back({where, pipeId, systemError, times});
 }
 
+void CSimBus::EndIgnoredCancels(uint32_t port)
+{
+    const std::lock_guard guard(m_bus->lock);
+    SimDetail::Port* plugged = FindLocked(*m_bus, port);
+    if (plugged == nullptr || !plugged->attachment)
+        return;
+    SimDetail::Attachment& attachment = *plugged->attachment;
+    for (const std::shared_ptr<SimDetail::Transfer>& transfer : std::vector(attachment.inFlight)) {
+        if (transfer->ignoredCancelError != 0)
+            m_bus->CompleteLocked(attachment, *transfer, {0, transfer->ignoredCancelError});
+    }
+}
+
 void CSimBus::FailEnumeration(std::string_view interfaceClass, int32_t systemError, uint32_t times)
 {
     const std::lock_guard guard(m_bus->lock);

@@ -63,6 +63,8 @@ public:
     // only on that pipe, unless kAnyPipe).
     void InjectFault(uint32_t port, SimFault where, int32_t systemError, uint32_t times = 1,
                      uint8_t pipeId = kAnyPipe);
+    // Ends the port's transfers that ignored their cancel (SimFault::IgnoreCancel).
+    void EndIgnoredCancels(uint32_t port);
     // The next `times` enumerations of the class fail as a whole.
     void FailEnumeration(std::string_view interfaceClass, int32_t systemError, uint32_t times = 1);
     // The next `times` posts to any message window of this bus fail.

@@ -144,6 +144,14 @@ void CBusState::CompleteLocked(Attachment& attachment, Transfer& transfer, Trans
     changed.notify_all();
 }
 
+void CBusState::CancelLocked(Attachment& attachment, uint8_t pipe)
+{
+    for (const std::shared_ptr<Transfer>& transfer : std::vector(attachment.inFlight)) {
+        if ((pipe == kAnyPipe || transfer->pipe == pipe) && transfer->ignoredCancelError == 0)
+            CompleteLocked(attachment, *transfer, {0, SimErrors::kCancelled});
+    }
+}
+
 void CBusState::ServeInLocked(Attachment& attachment, uint8_t pipe)
 {
     InQueue& queue = attachment.arrived[pipe];

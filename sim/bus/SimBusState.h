@@ -50,6 +50,8 @@ struct Transfer {
     std::optional<std::chrono::steady_clock::time_point> timeLimit;
     // A task that ends transfers at their time limit is queued for this record.
     bool timeLimitWatched = false;
+    // Not 0: cancelling does not end the transfer; EndIgnoredCancels ends it with this error.
+    int32_t ignoredCancelError = 0;
 };
 
 // What a device sent on one IN pipe and the host has not read yet.
@@ -122,6 +124,9 @@ public:
     void AttachLocked(Port& port);
     void DetachLocked(Port& port, bool announce = true);
     void CompleteLocked(Attachment& attachment, Transfer& transfer, TransferResult result);
+    // Ends the transfers in flight on the pipe (any pipe: kAnyPipe) as cancelled, but those that
+    // ignore cancel.
+    void CancelLocked(Attachment& attachment, uint8_t pipe = kAnyPipe);
     // Hands what arrived on the pipe to the reads waiting there, oldest first.
     void ServeInLocked(Attachment& attachment, uint8_t pipe);
     void BroadcastLocked(Broadcast broadcast);

@@ -63,13 +63,13 @@ CSimDriverHandle::~CSimDriverHandle()
 {
     const std::lock_guard guard(m_bus->lock);
     Attachment& attachment = *m_session->attachment;
-    for (const std::shared_ptr<Transfer>& transfer : std::vector(attachment.inFlight))
-        m_bus->CompleteLocked(attachment, *transfer, {0, SimErrors::kCancelled});
+    m_bus->CancelLocked(attachment);
     for (const uint64_t token : m_tokens)
         attachment.driverEvents.erase(token);
     attachment.open = false;
+    // The queue stays: a transfer that ignored the cancel still completes there, as on a system's
+    // completion port.
     m_session->released = true;
-    m_session->queue = nullptr;
 }
 
 TransferResult CSimDriverHandle::IoControl(uint32_t code, std::span<const uint8_t> in,
@@ -135,9 +135,7 @@ int32_t CSimDriverHandle::CancelIo()
     const std::lock_guard guard(m_bus->lock);
     if (const int32_t error = SessionErrorLocked(*m_session))
         return error;
-    Attachment& attachment = *m_session->attachment;
-    for (const std::shared_ptr<Transfer>& transfer : std::vector(attachment.inFlight))
-        m_bus->CompleteLocked(attachment, *transfer, {0, SimErrors::kCancelled});
+    m_bus->CancelLocked(*m_session->attachment);
     return 0;
 }
 

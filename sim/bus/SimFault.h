@@ -16,6 +16,10 @@ enum class SimFault {
     BlockingWrite,     // IInterfaceHandle::WritePipe
     ControlTransfer,   // control transfers and descriptors
     IoControl,         // a request to a driver of the older kind
+    // The next transfer started ignores cancel, abort and the release of its handle, as a driver
+    // without a cancel routine does; it ends when data arrives for it, when the device leaves, or
+    // at CSimBus::EndIgnoredCancels with the fault's error.
+    IgnoreCancel,
 };
 
 // A transfer fault for whichever pipe is used next.

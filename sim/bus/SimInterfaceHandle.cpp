@@ -29,8 +29,7 @@ CSimInterfaceHandle::~CSimInterfaceHandle()
 {
     const std::lock_guard guard(m_bus->lock);
     Attachment& attachment = *m_session->attachment;
-    for (const std::shared_ptr<Transfer>& transfer : std::vector(attachment.inFlight))
-        m_bus->CompleteLocked(attachment, *transfer, {0, SimErrors::kCancelled});
+    m_bus->CancelLocked(attachment);
     attachment.open = false;
     m_session->released = true;
 }
@@ -112,10 +111,7 @@ int32_t CSimInterfaceHandle::AbortPipe(uint8_t pipeId)
     Attachment& attachment = *m_session->attachment;
     if (attachment.FindPipe(pipeId) == nullptr)
         return SimErrors::kInvalidArgument;
-    for (const std::shared_ptr<Transfer>& transfer : std::vector(attachment.inFlight)) {
-        if (transfer->pipe == pipeId)
-            m_bus->CompleteLocked(attachment, *transfer, {0, SimErrors::kCancelled});
-    }
+    m_bus->CancelLocked(attachment, pipeId);
     return 0;
 }
 

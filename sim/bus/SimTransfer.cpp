@@ -59,6 +59,8 @@ int32_t CSimTransfer::StartLocked(uint8_t pipeId, bool in)
     m_state->inFlight = true;
     m_state->pipe = pipeId;
     m_state->result = {};
+    m_state->ignoredCancelError =
+        CBusState::TakeFaultLocked(*m_session->port, SimFault::IgnoreCancel, pipeId);
     ++m_state->generation;
     attachment.inFlight.push_back(m_state);
     m_state->timeLimit.reset();

@@ -1,3 +1,7 @@
+#include "protocol/ctrl/CtrlBase.h"
+#include "protocol/ctrl/VersionMessages.h"
+#include "protocol/port/PortUSBBase.h"
+#include "protocol/port/ProtocolBase.h"
 #include "usb/DeviceAnswers.h"
 #include "usb/USBDeviceClasses.h"
 #include "usb/USBDeviceDriverList.h"
@@ -130,6 +134,55 @@ TEST(WakeFrame, IsTheCtrlVersionQuery)
     const std::vector<uint8_t> query = {0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00, 0x07, 0x00,
                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x47, 0xD3};
     EXPECT_EQ(std::vector<uint8_t>(wake.Data(), wake.Data() + wake.Size()), query);
+}
+
+// Lays Ctrl messages out as on the USB pipe, and carries none.
+class CFramingPort final : public Kesta::Port::CPortUSBBase {
+public:
+    uint32_t SendSync(Kesta::Port::CProtocolBase*, Kesta::CBitStreamO&) override { return 1; }
+    uint32_t Send(Kesta::Port::CProtocolBase*, Kesta::CBitStreamO&) override
+    {
+        return kSendFailure;
+    }
+    uint32_t GetMaxMessageSize() const override { return 0; }
+    std::string GetPortErrorText(const Kesta::Port::PortError&) const override { return {}; }
+};
+
+// Stamps the Ctrl protocol's id and version into the header; it never receives.
+class CCtrlSender final : public Kesta::Port::CProtocolBase {
+public:
+    explicit CCtrlSender(Kesta::Port::CPortBase* port)
+        : CProtocolBase(port, Kesta::Protocol::Ctrl::CCtrlBase::kVersion)
+    {
+    }
+
+    void Dispatch(Kesta::CBitStreamI&, const Kesta::Port::MsgHeader&) override {}
+    uint32_t GetProtocolId() const override
+    {
+        return Kesta::Protocol::Ctrl::CCtrlBase::kProtocolId;
+    }
+};
+
+template <typename Message>
+std::vector<uint8_t> WrittenByCtrl()
+{
+    CFramingPort port;
+    CCtrlSender ctrl(&port);
+    std::vector<uint8_t> buffer(8192);
+    Kesta::CBitStreamO stream(buffer.data(), static_cast<uint32_t>(buffer.size() * 8));
+    Message message(ctrl);
+    buffer.resize(message.Write(stream));
+    return buffer;
+}
+
+TEST(WakeFrame, HoldsWhatTheCtrlWriterWritesAndKnowsItsReply)
+{
+    const std::vector<uint8_t> query = WrittenByCtrl<Kesta::Protocol::Ctrl::CQryVersion>();
+    EXPECT_EQ(std::vector<uint8_t>(WakeFrame::kFrame.begin(), WakeFrame::kFrame.end()), query);
+
+    EXPECT_TRUE(WakeFrame::IsAnswer(WrittenByCtrl<Kesta::Protocol::Ctrl::CRpyVersion>()));
+    EXPECT_FALSE(WakeFrame::IsAnswer(query));
+    EXPECT_FALSE(WakeFrame::IsAnswer(WrittenByCtrl<Kesta::Protocol::Ctrl::CRpyVersionSpec>()));
 }
 
 TEST(WriteSequence, CountsFromZeroThenNumbersEveryWriteZeroOnceExhausted)

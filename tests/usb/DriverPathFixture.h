@@ -150,6 +150,22 @@ protected:
         EXPECT_FALSE(manager->IsSlotUsed(slot));
     }
 
+    // A session just opened after one that left a transfer in flight: it asks and is answered,
+    // and nothing of the last session's transfer reaches it, then it closes.
+    void ExpectTheNewSessionAnsweredAlone(uint8_t slot)
+    {
+        const USB::WakeFrame query;
+        EXPECT_EQ(manager->WriteSync(slot, query.Data(), query.Size()), query.Size());
+        ASSERT_TRUE(PumpUntilStream([](auto& s) { return s.frames.size() == 1; }));
+        PumpFor(50ms);
+        stream.With([](CStreamRecorder& s) {
+            EXPECT_EQ(s.frames.size(), 1u);
+            EXPECT_TRUE(s.errors.empty()) << "the late completion was taken for the new session's";
+            return 0;
+        });
+        manager->ClosePort(slot);
+    }
+
     std::shared_ptr<CSimDriverInstrument> instrument;
     uint32_t port = 0;
 };

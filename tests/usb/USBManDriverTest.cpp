@@ -1,6 +1,7 @@
 // The manager's driver path over the simulated bus itself: the scenarios that every back-end
 // shares, and the driver's answers and failures that only the bus can make on demand.
 #include "DriverPathFixture.h"
+#include "usb/DriverSession.h"
 
 #include "sim/bus/SimErrors.h"
 #include "usb/platform/CompletionQueue.h"
@@ -186,7 +187,7 @@ TEST_F(DriverPathTest, AFailedReadIsTriedAgainOnlyInsideTheFirstReadWindow)
     bus.InjectFault(port, SimFault::CompleteTransfer, SimErrors::kIoError, 1,
                     CSimDriverInstrument::kBulkIn);
     manager->OpenPort(slot, stream, true);
-    PumpFor(20ms);
+    PumpFor(20ms + USB::CDriverSession::kFirstReadWindow);
 
     // After it: the read that follows the answer fails, and reading ends without a word; the
     // next answer is never read. The fault is the next read's: injected while the read that
@@ -246,6 +247,30 @@ TEST_F(DriverPathTest, OpeningAndClosingWithTransfersInFlightLeavesTheNextSessio
     ASSERT_TRUE(PumpUntilStream([&](auto& s) { return s.frames.size() == framesBefore + 1; }));
     manager->ClosePort(slot);
     EXPECT_TRUE(stream.With([](auto& s) { return s.errors.empty(); }));
+}
+
+// A driver without a cancel routine keeps a read in flight after closing has cancelled it: closing
+// gives up on it within its bound, and its completion, when it comes, reaches neither the closed
+// session nor the next one, whose records may be made anywhere.
+TEST_F(DriverPathTest, AReadThatIgnoresItsCancelIsParkedAndItsLateCompletionReachesNobody)
+{
+    const uint8_t slot = PlugOlder();
+    ASSERT_TRUE(PumpUntilReports(1));
+    bus.InjectFault(port, SimFault::IgnoreCancel, SimErrors::kIoError, 1,
+                    CSimDriverInstrument::kBulkIn);
+    manager->OpenPort(slot, stream, true);
+    // Nothing then ends the read: the wake frame cannot be written.
+    bus.InjectFault(port, SimFault::StartTransfer, SimErrors::kIoError, 1,
+                    CSimDriverInstrument::kBulkOut);
+    const auto closing = std::chrono::steady_clock::now();
+    manager->ClosePort(slot);
+    const USB::TransferLimits limits;
+    EXPECT_LT(std::chrono::steady_clock::now() - closing,
+              100ms + limits.driverBlockingWrite + 500ms + 100ms);
+
+    manager->OpenPort(slot, stream, true);
+    bus.EndIgnoredCancels(port);
+    ExpectTheNewSessionAnsweredAlone(slot);
 }
 
 // A system that cannot make the completion queue of the older drivers.

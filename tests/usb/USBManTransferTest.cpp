@@ -315,6 +315,38 @@ TEST_F(TransferTest, WritesToADeviceThatTakesNoMoreDataFailWithinTheWriteLimit)
     EXPECT_FALSE(manager->IsOpen(slot));
 }
 
+// A driver that ignores the abort of a read (and a device that never answers the wake frame) must
+// neither hold the window nor leave the read's completion to the next session: closing gives up
+// on it within its bound, and what the read brings later reaches nobody.
+TEST_F(TransferTest, AReadThatIgnoresItsAbortIsParkedAndTheSlotOpensAgainAtOnce)
+{
+    constexpr TransferLimits kLimits{300ms};
+    MakeManager(kScaledScans, 20, kLimits);
+    auto device = std::make_shared<CSimIdentityDevice>();
+    const uint8_t slot = Arrive(device);
+    bus.InjectFault(port, SimFault::IgnoreCancel, SimErrors::kIoError, 1, kBulkIn);
+    manager->OpenPort(slot, stream, true);
+
+    const auto closing = CScanCounter::Clock::now();
+    manager->ClosePort(slot);
+    // The previous write's wait, the wake frame's write, its answer's wait and the cancel's wait.
+    EXPECT_LT(CScanCounter::Clock::now() - closing, 100ms + kLimits.write + 500ms + 100ms);
+    EXPECT_FALSE(manager->IsOpen(slot));
+
+    manager->OpenPort(slot, stream, true);
+    bus.EndIgnoredCancels(port);
+    const Bytes frame = {1, 2, 3, 4};
+    device->Link().SendIn(kBulkIn, frame);
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return stream.With([](auto& s) { return !s.frames.empty(); }); }));
+    PumpFor(50ms);
+    stream.With([&](auto& s) {
+        EXPECT_EQ(s.frames, std::vector<Bytes>{frame}) << "only the new session's read";
+        EXPECT_TRUE(s.errors.empty());
+    });
+    manager->ClosePort(slot);
+}
+
 // Should the system fail to end a write in time, the next write gives up waiting for it at the
 // write limit all the same.
 TEST_F(TransferTest, AWriteWaitsNoLongerThanTheWriteLimitForThePreviousOne)

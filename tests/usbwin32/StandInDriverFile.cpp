@@ -88,8 +88,8 @@ CStandInDriverFile::CStandInDriverFile(std::unique_ptr<USB::Platform::IDriverHan
 
 CStandInDriverFile::~CStandInDriverFile()
 {
-    // The product has seen its own transfers end before it closes; closing its end fails the
-    // carrier's transfers on the pipe.
+    // The product closes its end once its transfers have ended, or once it has given up on one
+    // that ignored its cancel; closing its end fails the carrier's transfers on the pipe.
     CloseHandle(m_product);
     {
         const std::lock_guard guard(m_lock);

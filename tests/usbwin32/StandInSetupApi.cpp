@@ -207,6 +207,15 @@ BOOL WINAPI DriverIoControl(HANDLE handle, DWORD code, LPVOID in, DWORD inSize, 
     return file->IoControl(code, in, inSize, out, outSize, bytes);
 }
 
+BOOL WINAPI CancelFile(HANDLE handle)
+{
+    // A driver whose queued read has no cancel routine keeps it in flight: the cancel succeeds and
+    // ends nothing.
+    if (CWinUsbStandIn::Current().IgnoresCancels() && CWinUsbStandIn::Current().DriverFile(handle))
+        return TRUE;
+    return CancelIo(handle);
+}
+
 }  // namespace
 
 const USB::Platform::DeviceInterfaceFunctions& CWinUsbStandIn::SetupApi()
@@ -214,7 +223,7 @@ const USB::Platform::DeviceInterfaceFunctions& CWinUsbStandIn::SetupApi()
     static const USB::Platform::DeviceInterfaceFunctions functions = {
         GetClassDevs,          EnumDeviceInterfaces, GetDeviceInterfaceDetail,
         DestroyDeviceInfoList, OpenDeviceFile,       CloseFile,
-        DriverIoControl,
+        DriverIoControl,       CancelFile,
     };
     return functions;
 }

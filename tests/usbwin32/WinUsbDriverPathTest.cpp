@@ -4,8 +4,13 @@
 // for the device's data channel.
 #include "tests/usb/DriverPathFixture.h"
 #include "tests/usbwin32/WinUsbOverBus.h"
+#include "usb/TransferLimits.h"
+
+#include "sim/bus/SimErrors.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace Mirlo::Test {
 namespace {
@@ -14,10 +19,8 @@ class WinUsbDriverPathTest : public DriverPathTest {
 protected:
     WinUsbDriverPathTest() : DriverPathTest(CWinUsbOverBus::Make) {}
 
-    size_t OpenFiles() const
-    {
-        return static_cast<const CWinUsbOverBus&>(*backEnd).StandIn().OpenHandles();
-    }
+    CWinUsbStandIn& StandIn() { return static_cast<CWinUsbOverBus&>(*backEnd).StandIn(); }
+    size_t OpenFiles() { return StandIn().OpenHandles(); }
 };
 
 TEST_F(WinUsbDriverPathTest, QueryAsksTheDriverEverythingAndLetsTheDeviceGo)
@@ -47,6 +50,31 @@ TEST_F(WinUsbDriverPathTest, ClosingCancelsTheReadInFlightAndTheDeviceOpensAgain
         EXPECT_EQ(OpenFiles(), 0u);
     }
     EXPECT_TRUE(stream.With([](auto& s) { return s.errors.empty(); }));
+}
+
+// A driver without a cancel routine keeps the read in flight after closing has cancelled it:
+// closing gives up on it within its bound and closes the file all the same, so that the device
+// opens again; the read's completion, which closing the file brings, reaches no session.
+TEST_F(WinUsbDriverPathTest, AReadThatIgnoresItsCancelDoesNotKeepTheDeviceFromOpeningAgain)
+{
+    using namespace std::chrono_literals;
+    const uint8_t slot = PlugOlder();
+    ASSERT_TRUE(PumpUntilReports(1));
+    manager->OpenPort(slot, stream, true);
+    StandIn().IgnoreCancels(true);
+    // Nothing then ends the read: the wake frame is lost on its way to the device.
+    bus.InjectFault(port, USB::Platform::SimFault::StartTransfer,
+                    USB::Platform::SimErrors::kIoError, 1, CSimDriverInstrument::kBulkOut);
+    const auto closing = std::chrono::steady_clock::now();
+    manager->ClosePort(slot);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing,
+              USB::TransferLimits{}.driverBlockingWrite + 700ms);
+    EXPECT_EQ(OpenFiles(), 0u);
+
+    StandIn().IgnoreCancels(false);
+    manager->OpenPort(slot, stream, true);
+    ExpectTheNewSessionAnsweredAlone(slot);
+    EXPECT_EQ(OpenFiles(), 0u);
 }
 
 TEST_F(WinUsbDriverPathTest, PullingTheDeviceDuringAReadClosesItsStream)

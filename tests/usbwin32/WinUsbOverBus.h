@@ -35,6 +35,7 @@ public:
     USB::Platform::CompletionQueueResult CreateCompletionQueue() override;
 
     const CWinUsbStandIn& StandIn() const { return m_standIn; }
+    CWinUsbStandIn& StandIn() { return m_standIn; }
 
     // For the BackEndOverBus of the test fixtures.
     static std::unique_ptr<USB::Platform::IUSBServices> Make(USB::Platform::CSimBus& bus);

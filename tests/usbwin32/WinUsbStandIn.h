@@ -4,6 +4,7 @@
 #include "usb/platform/win32/DeviceInterfaceFunctions.h"
 #include "usb/platform/win32/WinUsbFunctions.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,11 @@ public:
     // driver files among them.
     size_t OpenHandles() const;
 
+    // While on, a cancel of a driver file's transfers succeeds and ends none of them, as with a
+    // driver whose queued reads have no cancel routine; closing the file ends them.
+    void IgnoreCancels(bool ignore) { m_ignoreCancels = ignore; }
+    bool IgnoresCancels() const { return m_ignoreCancels; }
+
     // --- for the tables' functions ---
     static CWinUsbStandIn& Current();
     USB::Platform::CSimBus& Bus() { return m_bus; }
@@ -63,6 +69,7 @@ private:
     mutable std::mutex m_lock;
     std::set<std::pair<Kind, const void*>> m_handles;
     std::map<HANDLE, std::shared_ptr<CStandInDriverFile>> m_driverFiles;
+    std::atomic<bool> m_ignoreCancels{false};
 };
 
 }  // namespace Mirlo::Test

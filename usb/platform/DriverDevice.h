@@ -58,7 +58,9 @@ public:
 // An exclusively opened device of the older drivers. Every call may come from any thread.
 class IDriverHandle {
 public:
-    // Ends nothing: the owner cancels the transfers and sees them complete before it lets go.
+    // Lets the device go, so that it can be opened again. The owner cancels the transfers first;
+    // one that the driver does not end still completes on the queue later, and its record and
+    // buffer must outlive it. The records start nothing afterwards.
     virtual ~IDriverHandle() = default;
 
     // A synchronous request to the driver with buffered input and output; bytes counts the output.

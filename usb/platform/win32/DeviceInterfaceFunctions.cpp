@@ -12,6 +12,7 @@ const DeviceInterfaceFunctions& SystemDeviceInterfaceFunctions()
         CreateFileW,
         CloseHandle,
         DeviceIoControl,
+        CancelIo,
     };
     return functions;
 }

@@ -7,9 +7,9 @@
 namespace Mirlo::USB::Platform {
 
 // The system functions that find the present interfaces of a device-interface class, open and
-// close their paths, and put requests to the driver behind a path. The product calls the system's
-// own (SystemDeviceInterfaceFunctions); a test puts a stand-in of its own in their place, for
-// devices and drivers that the system it runs on does not have.
+// close their paths, put requests to the driver behind a path and cancel the transfers on it. The
+// product calls the system's own (SystemDeviceInterfaceFunctions); a test puts a stand-in of its
+// own in their place, for devices and drivers that the system it runs on does not have.
 struct DeviceInterfaceFunctions {
     decltype(&SetupDiGetClassDevsW) getClassDevs;
     decltype(&SetupDiEnumDeviceInterfaces) enumDeviceInterfaces;
@@ -18,6 +18,7 @@ struct DeviceInterfaceFunctions {
     decltype(&CreateFileW) createFile;
     decltype(&CloseHandle) closeHandle;
     decltype(&DeviceIoControl) deviceIoControl;
+    decltype(&CancelIo) cancelIo;
 };
 
 const DeviceInterfaceFunctions& SystemDeviceInterfaceFunctions();

@@ -17,10 +17,22 @@ CDriverFile::CDriverFile(const DeviceInterfaceFunctions& files, HANDLE file)
 
 CDriverFile::~CDriverFile()
 {
-    m_files.closeHandle(m_file);
+    Close();
+}
+
+void CDriverFile::Close()
+{
+    // A device that has gone may refuse this; nothing is left to do about it then.
+    if (!m_closed.exchange(true))
+        m_files.closeHandle(m_file);
 }
 
 CDriverFileHandle::CDriverFileHandle(std::shared_ptr<CDriverFile> file) : m_file(std::move(file)) {}
+
+CDriverFileHandle::~CDriverFileHandle()
+{
+    m_file->Close();
+}
 
 TransferResult CDriverFileHandle::IoControl(uint32_t code, std::span<const uint8_t> in,
                                             std::span<uint8_t> out)
@@ -74,7 +86,7 @@ int32_t CDriverFileHandle::CancelIo()
 {
     // CancelIo ends what the calling thread started: every transfer of the driver path is started
     // on the GUI thread, which is also the one that cancels them.
-    return ::CancelIo(m_file->Handle()) ? 0 : LastError();
+    return m_file->Files().cancelIo(m_file->Handle()) ? 0 : LastError();
 }
 
 }  // namespace Mirlo::USB::Platform::Win32Detail

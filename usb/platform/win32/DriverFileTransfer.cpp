@@ -15,12 +15,14 @@ CDriverFileTransfer::CDriverFileTransfer(std::shared_ptr<CDriverFile> file)
 
 CDriverFileTransfer::~CDriverFileTransfer()
 {
-    // The system writes into the record and the buffer until the transfer has completed.
-    if (!Poll()) {
-        CancelIoEx(m_file->Handle(), &m_overlapped);
-        DWORD bytes = 0;
-        GetOverlappedResult(m_file->Handle(), &m_overlapped, &bytes, TRUE);
-    }
+    // The system writes into the record and the buffer until the transfer has completed. A record
+    // outlives its file only while its owner keeps it for a transfer still in flight, until that
+    // completes: then nothing is left to wait for, and the file's handle is no longer to be used.
+    if (!m_file->IsOpen() || !m_started || HasOverlappedIoCompleted(&m_overlapped))
+        return;
+    CancelIoEx(m_file->Handle(), &m_overlapped);
+    DWORD bytes = 0;
+    GetOverlappedResult(m_file->Handle(), &m_overlapped, &bytes, TRUE);
 }
 
 int32_t CDriverFileTransfer::Read(std::span<uint8_t> buffer)
@@ -40,6 +42,8 @@ int32_t CDriverFileTransfer::Write(std::span<const uint8_t> data)
 template <typename Call>
 int32_t CDriverFileTransfer::Start(std::size_t length, const Call& call)
 {
+    if (!m_file->IsOpen())
+        return ERROR_INVALID_HANDLE;
     // One transfer at a time: the system still writes into the record of the one in flight.
     if (!Poll())
         return ERROR_BUSY;
