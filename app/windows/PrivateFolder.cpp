@@ -36,7 +36,7 @@ public:
         for (PSID sid : sids) {
             if (sid == nullptr)
                 return;
-            listSize += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
+            listSize += DWORD{sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)} + GetLengthSid(sid);
         }
         m_list.resize(listSize);
         auto* list = reinterpret_cast<ACL*>(m_list.data());

@@ -1,4 +1,5 @@
 #include "app/SessionLog.h"
+#include "tests/app/PlantedLink.h"
 #include "tests/app/ScratchFolder.h"
 #include "tests/support/UtcStamp.h"
 
@@ -177,41 +178,56 @@ TEST(SessionLog, RemovesRunsNamedInTheFutureFirst)
     EXPECT_EQ(FileNames(folder), expected);
 }
 
-#ifndef _WIN32
-// Links planted at the names of the runs to come, to a file outside or to where none is yet:
-// the log is a new file inside the folder all the same, or there is none when every name that
-// would be tried is taken, and nothing outside is made or written.
-TEST(SessionLog, NeverWritesThroughALinkPlantedForTheNextRuns)
+// Links planted at the names of the runs to come, to a file outside or to where none is yet, or
+// files there: the log is a new file inside the folder all the same, or there is none when every
+// name that would be tried is taken, and nothing outside is made or written.
+TEST(SessionLog, NeverWritesThroughWhatIsPlantedForTheNextRuns)
 {
     const CScratchFolder scratch;
     const fs::path folder = scratch.Path() / "lumaro-update";
     const fs::path outside = scratch.Path() / "outside";
-    fs::create_directory(folder);
-    fs::permissions(folder, fs::perms::owner_all);
     fs::create_directory(outside);
     Mirlo::Test::WriteFile(outside / "existing", "kept");
     struct Case {
         const char* what;
-        int planted;  // links at the names of the runs that start this many milliseconds on
+        int planted;  // at the names of the runs that start this many milliseconds on
+        bool links;   // else files
         bool logged;
-    } cases[] = {{"the next names taken", 50, true}, {"every name taken", 1000, false}};
+    } cases[] = {
+        {"links at the next names", 50, true, true},
+        {"files at the next names", 50, false, true},
+        {"every name taken by links", 1000, true, false},
+        {"every name taken by files", 1000, false, false},
+    };
+    bool linksPlanted = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder);
         fs::create_directory(folder);
-        for (int ms = 0; ms < c.planted; ++ms) {
-            const fs::path target =
-                ms % 2 == 0 ? outside / "existing" : outside / ("dangling-" + std::to_string(ms));
+        bool planted = true;
+        fs::path last;
+        for (int ms = 0; ms < c.planted && planted; ++ms) {
             char name[48];
             std::snprintf(name, sizeof name, "2024-05-01T12-30-%02d.%03dZ.log",
                           45 + (123 + ms) / 1000, (123 + ms) % 1000);
-            fs::create_symlink(target, folder / name);
+            const fs::path target =
+                ms % 2 == 0 ? outside / "existing" : outside / ("dangling-" + std::to_string(ms));
+            last = folder / name;
+            if (c.links)
+                planted = Mirlo::Test::PlantLink(target, last);
+            else
+                Mirlo::Test::WriteFile(last, "theirs");
+        }
+        if (!planted) {
+            linksPlanted = false;
+            continue;
         }
         CSessionLog log(folder, "run", kStart);
         log.Write("status: where?");
         if (c.logged) {
             EXPECT_EQ(log.GetFile().parent_path(), folder);
-            EXPECT_FALSE(fs::is_symlink(log.GetFile()));
+            EXPECT_GT(log.GetFile(), last);
+            EXPECT_FALSE(Mirlo::Test::IsLink(log.GetFile()));
             EXPECT_EQ(Lines(log.GetFile()).size(), 2u);
         } else {
             EXPECT_TRUE(log.GetFile().empty());
@@ -219,8 +235,11 @@ TEST(SessionLog, NeverWritesThroughALinkPlantedForTheNextRuns)
         EXPECT_EQ(FileNames(outside), Strings{"existing"});
         EXPECT_EQ(Mirlo::Test::ReadFile(outside / "existing"), "kept");
     }
+    if (!linksPlanted)
+        GTEST_SKIP() << "this system made no link for this user: only planted files were tried";
 }
 
+#ifndef _WIN32
 // The logs are the user's to read alone: a new folder is made so, one of the user's that is open
 // to others is closed, and a folder that is a link or another user's is passed over.
 TEST(SessionLog, KeepsItsFolderAndFilesToTheUser)

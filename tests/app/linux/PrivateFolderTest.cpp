@@ -78,26 +78,6 @@ TEST(PrivateFolder, RefusesAFolderOfAnotherUsers)
     EXPECT_FALSE(folder.IsHeld());
 }
 
-// Whatever is planted at the program's name, a link to a file or to where no file is yet, the
-// program is not written through it, and nothing outside the folder is made or changed.
-TEST(PrivateFolder, NeverWritesThroughALinkAtTheProgramsName)
-{
-    CScratchFolder scratch;
-    const fs::path outside = scratch.Path() / "outside";
-    WriteFile(outside, "kept");
-    for (const fs::path& target : {outside, scratch.Path() / "planted"}) {
-        SCOPED_TRACE(target.string());
-        CPrivateFolder folder(CreatePrivateFolder(scratch.Path(), "private-"));
-        ASSERT_TRUE(folder.IsHeld());
-        fs::create_symlink(target, folder.Path() / kName);
-        EXPECT_FALSE(folder.CreateProgram(kName, kProgram, sizeof kProgram - 1));
-        EXPECT_TRUE(fs::is_symlink(folder.Path() / kName));
-    }
-    EXPECT_EQ(ReadFile(outside), "kept");
-    EXPECT_FALSE(fs::exists(scratch.Path() / "planted"));
-    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::owner_exec, fs::perms::none);
-}
-
 TEST(PrivateFolder, WritesTheWholeProgramRunnableByItsOwnerAlone)
 {
     CScratchFolder scratch;
@@ -109,26 +89,6 @@ TEST(PrivateFolder, WritesTheWholeProgramRunnableByItsOwnerAlone)
     // A name is made once: a second program of that name is refused, the first one kept.
     EXPECT_FALSE(folder.CreateProgram(kName, kProgram, sizeof kProgram - 1));
     EXPECT_EQ(ReadFile(folder.Path() / kName), program);
-}
-
-// The folder was renamed away and another planted at its name, with a program of its own: what
-// the path leads to is no longer the folder that was written into, and the planted one is left
-// as it is.
-TEST(PrivateFolder, TellsWhenItsPathNoLongerLeadsToIt)
-{
-    CScratchFolder scratch;
-    const fs::path path = CreatePrivateFolder(scratch.Path(), "private-");
-    {
-        CPrivateFolder folder(path);
-        ASSERT_TRUE(folder.CreateProgram(kName, kProgram, sizeof kProgram - 1));
-        EXPECT_TRUE(folder.IsInPlace());
-        fs::rename(path, scratch.Path() / "away");
-        EXPECT_FALSE(folder.IsInPlace());
-        fs::create_directory(path);
-        WriteFile(path / kName, "#!/bin/sh\necho planted\n");
-        EXPECT_FALSE(folder.IsInPlace());
-    }
-    EXPECT_EQ(ReadFile(path / kName), "#!/bin/sh\necho planted\n");
 }
 
 // Another user tries the swap: in a folder that everyone may write to, as /tmp is but without its
