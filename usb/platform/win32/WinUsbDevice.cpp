@@ -13,13 +13,6 @@ CWinUsbDevice::CWinUsbDevice(const WinUsbFunctions& winusb, const DeviceInterfac
 
 CWinUsbDevice::~CWinUsbDevice()
 {
-    Release();
-}
-
-void CWinUsbDevice::Release()
-{
-    if (m_released.exchange(true))
-        return;
     m_winusb.free(m_handle);
     // A device that has gone may refuse this; nothing is left to do about it then.
     m_files.closeHandle(m_file);

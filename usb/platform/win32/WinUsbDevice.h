@@ -9,13 +9,8 @@
 namespace Mirlo::USB::Platform::Win32Detail {
 
 // One interface opened through WinUSB: the device file and its WinUSB handle, shared by the
-// interface handle and its transfer records. Both are let go when the interface handle lets the
-// device go, even while a transfer that ignored its abort is still in flight, so that the device
-// can be opened again; the records call WinUSB no more after that.
-//
-// WinUsb_Free promises nothing about transfers in flight, so such a transfer's record, buffer and
-// event are kept by the owner until the event says that it has completed, or for the rest of the
-// process (CParkedTransfers): whatever the system still writes lands in memory that is kept.
+// interface handle and its transfer records and closed when the last of them goes, so that no
+// record ever calls WinUSB with a handle that is gone.
 class CWinUsbDevice {
 public:
     CWinUsbDevice(const WinUsbFunctions& winusb, const DeviceInterfaceFunctions& files, HANDLE file,
@@ -28,10 +23,8 @@ public:
     const WinUsbFunctions& WinUsb() const { return m_winusb; }
     WINUSB_INTERFACE_HANDLE Handle() const { return m_handle; }
 
-    // The interface handle lets the device go: the WinUSB handle is freed and the file closed,
-    // once; its records start nothing any more.
-    void Release();
-    bool IsReleased() const { return m_released; }
+    // The interface handle let the device go: its records start nothing any more.
+    void Release() { m_released = true; }
     // 0, or why the device cannot be used any more.
     int32_t UsableError() const { return m_released ? ERROR_INVALID_HANDLE : 0; }
 

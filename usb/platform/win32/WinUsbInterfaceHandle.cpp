@@ -31,10 +31,10 @@ CWinUsbInterfaceHandle::CWinUsbInterfaceHandle(std::shared_ptr<CWinUsbDevice> de
 
 CWinUsbInterfaceHandle::~CWinUsbInterfaceHandle()
 {
+    m_device->Release();
     // A device that has gone lists no pipes; its transfers have failed already.
     for (const PipeInfo& pipe : QueryPipes().pipes)
         AbortPipe(pipe.id);
-    m_device->Release();
 }
 
 PipeQuery CWinUsbInterfaceHandle::QueryPipes()

@@ -16,10 +16,8 @@ CWinUsbTransfer::CWinUsbTransfer(std::shared_ptr<CWinUsbDevice> device, CEventOb
 
 CWinUsbTransfer::~CWinUsbTransfer()
 {
-    // The system writes into the record and the buffer until the transfer has completed. A record
-    // outlives its device's release only while its owner keeps it for a transfer in flight, until
-    // that completes; WinUSB is not to be called with the freed handle then.
-    if (!m_device->IsReleased() && InFlight()) {
+    // The system writes into the record and the buffer until the transfer has completed.
+    if (InFlight()) {
         m_device->WinUsb().abortPipe(m_device->Handle(), m_pipe);
         GetResult();
     }
