@@ -75,6 +75,9 @@ public:
     bool IsUpdateInProgress() const;
     // Whether the engine has failed and shows why: it stays so until the instrument connects anew.
     bool HasFailed() const;
+    // Lets go of the session log's file before an end that skips the window's teardown (Windows
+    // cannot remove a folder whose file is open).
+    void EndSessionLog() { m_sessionLog.End(); }
     // Whether the window has its update engine: it has none once it has found the carried package
     // damaged, and so never updates.
     bool CanUpdate() const { return m_engine != nullptr; }

@@ -35,6 +35,10 @@ public:
     // One line, on the disk when this returns; line breaks inside the text become spaces.
     void Write(std::string_view text);
 
+    // Lets go of the run's file, for an end of the program that skips its teardown; later lines
+    // are lost.
+    void End() { m_stream.reset(); }
+
     // The run's file; empty when the run keeps no log.
     const std::filesystem::path& GetFile() const { return m_file; }
 

@@ -1,8 +1,12 @@
 #include "app/demo/AbruptEnds.h"
 
+#include <wx/app.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,8 +28,30 @@ constexpr int kTimeLimitExitCode = 3;
 std::mutex g_folderLock;
 std::filesystem::path g_folder;
 
+std::function<void()> g_letGo;
+
+void LetGoOnGuiThread()
+{
+    std::function<void()> letGo;
+    {
+        const std::lock_guard lock(g_folderLock);
+        letGo = g_letGo;
+    }
+    if (!letGo || wxTheApp == nullptr)
+        return;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> letGone = done->get_future();
+    wxTheApp->CallAfter([letGo, done] {
+        letGo();
+        done->set_value();
+    });
+    // A wedged GUI thread must not keep the run from ending: the removal is tried all the same.
+    letGone.wait_for(std::chrono::seconds(1));
+}
+
 void RemoveSimulatedComputer()
 {
+    LetGoOnGuiThread();
     const std::lock_guard lock(g_folderLock);
     std::error_code ignored;
     if (!g_folder.empty())
@@ -64,6 +90,12 @@ void RemoveOnAbruptEnd(const std::filesystem::path& folder)
 {
     const std::lock_guard lock(g_folderLock);
     g_folder = folder;
+}
+
+void LetGoFirst(std::function<void()> onGuiThread)
+{
+    const std::lock_guard lock(g_folderLock);
+    g_letGo = std::move(onGuiThread);
 }
 
 void ArmTimeLimit(int seconds)

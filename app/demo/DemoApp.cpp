@@ -7,6 +7,8 @@
 #include "sim/lumaro/SimLumaro.h"
 #include "update/UpdateEngine.h"
 
+#include <wx/weakref.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -83,6 +85,10 @@ std::filesystem::path CDemoApp::GetSessionLogFolder()
 CImageTransferFrame* CDemoApp::CreateMainWindow(const wxString& title)
 {
     auto* frame = new CWatchedFrame(title, GetFrameServices(), *this);
+    AbruptEnds::LetGoFirst([window = wxWeakRef<CWatchedFrame>(frame)] {
+        if (window)
+            window->EndSessionLog();
+    });
     if (m_options.unattended)
         m_run = std::make_unique<CUnattendedRun>(*frame, m_options);
     return frame;
