@@ -284,6 +284,8 @@ void CImageTransferFrame::EnableUpdate(bool enable)
         m_updateButton->SetLabel("Send");
     }
     m_updateButton->Enable(enable);
+    if (enable)
+        OfferUpdateButton();
 }
 
 void CImageTransferFrame::SetInstrumentInfo(const wxString& text)
@@ -307,7 +309,16 @@ void CImageTransferFrame::OnUpdateDone()
     if (m_updateButton) {
         m_updateButton->SetLabel("Done");
         m_updateButton->Enable();
+        OfferUpdateButton();
     }
+}
+
+void CImageTransferFrame::OfferUpdateButton()
+{
+    // An owner without a mouse need not look for the one thing to do: Enter presses it, and so
+    // does Space, which the focused button takes.
+    m_updateButton->SetDefault();
+    m_updateButton->SetFocus();
 }
 
 void CImageTransferFrame::AllowSystemSleep(bool allow)
@@ -385,8 +396,10 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
         Destroy();
         return;
     }
+    // No is the default: a stray Enter must not cut off an update and leave the instrument
+    // without an operating system.
     switch (wxMessageBox("Update is in progress. Are you sure you want to quit?",
-                         "Kelvra Update Tool", wxYES_NO, this)) {
+                         "Kelvra Update Tool", wxYES_NO | wxNO_DEFAULT, this)) {
     case wxYES: Destroy(); break;
     case wxNO:
         if (event.CanVeto())

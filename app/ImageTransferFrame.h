@@ -94,6 +94,8 @@ private:
     wxPanel* LoadLayout();
     void FindControls(wxPanel* panel);
     void CreateBuildLabel(const wxColour& panelColour);
+    // The enabled button becomes what the keyboard works: the default button, with the focus.
+    void OfferUpdateButton();
 
     // The factory, then the port to the instrument on it.
     void CreateUSBPort();

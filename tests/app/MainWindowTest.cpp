@@ -106,7 +106,7 @@ wxString Words(wxString text)
 TEST_F(MainWindow, ShowsEveryStatusTextWhole)
 {
     // The longest cause that each system's USB gives: libusb's names the missing access rule;
-    // Windows gives the system's own text, which ends with a line break.
+    // Windows gives the system's own text.
 #ifdef _WIN32
     const std::string usbCause = Mirlo::USB::GetResultText(
         {Mirlo::USB::USBResultCode::OpenFailed, 31 /* general failure */});
@@ -147,6 +147,26 @@ TEST_F(MainWindow, UpdateRunsWithoutLogind)
     CModalAnswers noQuestions;
     PressUpdate();
     EXPECT_FALSE(Button()->IsEnabled());
+}
+
+// An owner without a mouse: whenever the button is enabled it has the focus and is the default,
+// so Enter or Space, as real key presses, press it; as "Done" they close the window.
+TEST_F(MainWindow, TheKeyboardPressesTheButton)
+{
+    CModalAnswers noQuestions;
+    for (const int key : {WXK_RETURN, WXK_SPACE}) {
+        SCOPED_TRACE(key);
+        m_window->EnableUpdate(true);
+        EXPECT_EQ(wxWindow::FindFocus(), Button());
+        EXPECT_EQ(m_window->GetDefaultItem(), Button());
+        PressKey(key);
+        EXPECT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); })) << "the key did not press";
+    }
+
+    m_window->OnUpdateDone();
+    EXPECT_EQ(wxWindow::FindFocus(), Button());
+    PressKey(WXK_RETURN);
+    EXPECT_TRUE(ClosedWithin(2s));
 }
 
 TEST_F(MainWindow, DoneClosesTheWindowWithoutAQuestion)

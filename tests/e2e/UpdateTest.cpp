@@ -311,6 +311,8 @@ TEST_F(UpdaterTest, AsksBeforeClosingDuringAnUpdate)
     EXPECT_EQ(user.Questions()[0].caption, "Kelvra Update Tool");
     EXPECT_EQ(user.Questions()[0].message, "Update is in progress. Are you sure you want to quit?");
     EXPECT_EQ(user.Questions()[0].style & (wxYES_NO | wxCANCEL), wxYES_NO);
+    // A stray Enter answers No.
+    EXPECT_TRUE(user.Questions()[0].style & wxNO_DEFAULT);
     EXPECT_EQ(log.statuses.back(), "Update completed successfully.");
 
     EXPECT_TRUE(CloseWithin(2s));
