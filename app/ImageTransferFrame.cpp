@@ -1,5 +1,6 @@
 #include "app/ImageTransferFrame.h"
 
+#include "app/AccessibleText.h"
 #include "app/DriverInstaller.h"
 #include "app/Identity.h"
 #include "app/InstallerLauncher.h"
@@ -21,6 +22,7 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
@@ -139,6 +141,23 @@ void CImageTransferFrame::FindControls(wxPanel* panel)
         m_updateButton->Disable();
     m_progressBar = XRCCTRL(*panel, "ID_PROGRESS_BAR", wxGauge);
     m_buildText = XRCCTRL(*panel, "ID_APP_BUILD_STATIC_TEXT", wxStaticText);
+    NameForAssistiveTechnology(*panel);
+}
+
+void CImageTransferFrame::NameForAssistiveTechnology(wxPanel& panel)
+{
+    // What a sighted owner takes from the picture, the layout and the colours, a screen reader
+    // must be told.
+    if (auto* logo = XRCCTRL(panel, "ID_LOGO", wxStaticBitmap))
+        AccessibleText::SetName(*logo, wxString::Format("%s %s", kBrandName, kModelName));
+    if (m_osText)
+        AccessibleText::SetDescription(
+            *m_osText, wxString::Format("The %s OS version that this updater carries", kModelName));
+    if (m_progressBar) {
+        AccessibleText::SetName(*m_progressBar, "Update progress");
+        if (m_statusText)
+            AccessibleText::SetDescribedBy(*m_progressBar, *m_statusText);
+    }
 }
 
 void CImageTransferFrame::CreateBuildLabel(const wxColour& panelColour)
@@ -261,6 +280,10 @@ void CImageTransferFrame::SetStatusText(const wxString& text)
     m_lastStatus = text;
     if (m_updateRunning)
         RecordOutcomeLater();
+    // The bar's description is the status text, so that a screen reader that stops on the bar
+    // reads what it measures.
+    if (m_progressBar)
+        AccessibleText::SetDescription(*m_progressBar, text);
     if (!m_statusText)
         return;
     m_statusText->SetLabel(text);
