@@ -195,6 +195,35 @@ TEST_F(MainWindow, ClosesWithoutAQuestionWhenNoUpdateRuns)
     }
 }
 
+// At any screen scale (GDK_SCALE on Linux, the monitor's DPI on Windows) the window keeps its
+// layout, every text fits its control, and the logo is the drawing made for that scale rather
+// than the 100% one stretched. The suite runs it at 100% and at 200%.
+TEST_F(MainWindow, StaysWholeAndSharpAtTheScreensScale)
+{
+    m_window->SetOSText("v1.66");
+    m_window->OnUpdateDone();
+    PumpFor(100ms);
+
+    const double scale = m_window->GetDPIScaleFactor();
+    auto* logo = Find<wxStaticBitmap>("ID_LOGO");
+    EXPECT_EQ(logo->GetSize(), m_window->FromDIP(wxSize(499, 111)));
+    const int drawn = logo->GetBitmap().GetWidth();
+    EXPECT_NEAR(drawn, 499 * scale, 1.0) << "at scale " << scale;
+
+    for (const char* id :
+         {"ID_OS_STATIC_TEXT", "ID_STATIC_TEXT", "ID_APP_BUILD_STATIC_TEXT", "ID_UPDATE_BUTTON"}) {
+        const wxWindow* control = m_window->FindWindow(XRCID(id));
+        ASSERT_TRUE(control) << id;
+        const wxArrayString lines = wxSplit(control->GetLabel(), '\n', '\0');
+        const wxSize room = control->GetClientSize();
+        EXPECT_LE(static_cast<int>(lines.size()) * control->GetCharHeight(), room.GetHeight())
+            << id;
+        for (const wxString& line : lines)
+            EXPECT_LE(control->GetTextExtent(line).GetWidth(), room.GetWidth())
+                << id << ": " << line;
+    }
+}
+
 // Saves what the user sees as tests/app/artifacts/main-window.png in the build tree and checks
 // the parts that make it look finished: the red panel, the logo and the white texts.
 TEST_F(MainWindow, LooksFinished)
