@@ -133,6 +133,10 @@ class ScreenReader:
         check([b.name for b in buttons] == ["Update"], "one push button, Update")
         button = buttons[0]
 
+        # The owner brings the window to the front, as the desktop does when it starts (the
+        # virtual display has no window manager to do it); the keyboard goes to it from then on.
+        subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$", "windowfocus", "--sync"],
+                       check=True)
         # Update enabled: it has the focus, so Enter needs no search for it.
         while not button.getState().contains(pyatspi.STATE_ENABLED):
             yield
@@ -140,8 +144,6 @@ class ScreenReader:
             yield
         check(("push button", "Update") in self.focused, "no focus event for Update")
         check(bar.description == status.name, "the bar's description is the status text")
-        subprocess.run(["xdotool", "search", "--name", f"^{TITLE}$", "windowfocus", "--sync"],
-                       check=True)
         key("Return")
 
         maximum = bar.queryValue().maximumValue
