@@ -7,6 +7,8 @@
 // The application name and window title, formatted with the model name.
 inline constexpr char kTitleFormat[] = "%s OS Update";
 inline constexpr char kVendorName[] = "Tevora";
+// The maker's brand, which the instrument carries before its model name.
+inline constexpr char kBrandName[] = "Kelvra";
 
 inline constexpr int kReleaseNumber = 111;
 inline constexpr int kBuildNumber = 245;

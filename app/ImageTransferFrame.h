@@ -94,6 +94,10 @@ private:
     wxPanel* LoadLayout();
     void FindControls(wxPanel* panel);
     void CreateBuildLabel(const wxColour& panelColour);
+    // The names and descriptions that the controls' pictures and places give only to the eye.
+    void NameForAssistiveTechnology(wxPanel& panel);
+    // The enabled button becomes what the keyboard works: the default button, with the focus.
+    void OfferUpdateButton();
 
     // The factory, then the port to the instrument on it.
     void CreateUSBPort();

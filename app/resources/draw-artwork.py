@@ -3,7 +3,8 @@
 
     python3 draw-artwork.py [output-folder]
 
-writes logo.png (499 x 111, drawn for the red panel of the main window) and
+writes logo.png (499 x 111, drawn for the red panel of the main window), the same logo for
+screens at 150% and 200% (logo@1.5x.png, 749 x 167, and logo@2x.png, 998 x 222), and
 icon-256.png, icon-48.png, icon-32.png, icon-16.png, and icon.ico (the same four pictures, for the
 Windows executables). Standard library only: every shape is a
 distance field, so edges are anti-aliased at any size, and the PNG encoder is zlib. The output is
@@ -78,22 +79,30 @@ class Strokes:
 # ---------------------------------------------------------------- canvas
 
 class Canvas:
-    def __init__(self, width, height):
-        self.width, self.height = width, height
-        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]  # premultiplied
+    """Pixels for a picture designed in width x height units and drawn at scale pixels per unit:
+    shapes, boxes and softness stay in design units, so every scale draws the same picture."""
+
+    def __init__(self, width, height, scale=1.0):
+        self.scale = scale
+        self.width, self.height = math.ceil(width * scale), math.ceil(height * scale)
+        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(self.width * self.height)]  # premultiplied
 
     def paint(self, shape, colour, alpha=1.0, softness=1.0, box=None):
         """Composites colour over the canvas where the signed distance field is negative.
-        softness widens the edge ramp, in pixels; box limits the work to (left, top, right, bottom)."""
-        left, top, right, bottom = box or (0, 0, self.width, self.height)
+        softness widens the edge ramp, in design units; box limits the work to (left, top, right,
+        bottom), in design units."""
+        scale = self.scale
+        left, top, right, bottom = (edge * scale for edge in box) if box else (0, 0, self.width, self.height)
         left, top = max(0, int(left)), max(0, int(top))
         right, bottom = min(self.width, int(math.ceil(right))), min(self.height, int(math.ceil(bottom)))
         r, g, b = colour
+        # The edge ramp is one pixel wide at every scale, times the softness asked for.
+        ramp = softness * (scale if softness > 1.0 else 1.0)
         for y in range(top, bottom):
             row = y * self.width
             for x in range(left, right):
-                d = shape(x + 0.5, y + 0.5)
-                coverage = min(1.0, max(0.0, 0.5 - d / softness)) * alpha
+                d = shape((x + 0.5) / scale, (y + 0.5) / scale) * scale
+                coverage = min(1.0, max(0.0, 0.5 - d / ramp)) * alpha
                 if coverage <= 0.0:
                     continue
                 pixel = self.pixels[row + x]
@@ -107,7 +116,7 @@ class Canvas:
         for y in range(self.height):
             t = (y + 0.5) / self.height
             colour = tuple(a + (b - a) * t for a, b in zip(top_colour, bottom_colour))
-            self.paint(shape, colour, box=(0, y, self.width, y + 1))
+            self.paint(shape, colour, box=(0, y / self.scale, self.width / self.scale, (y + 1) / self.scale))
 
     def png(self):
         raw = bytearray()
@@ -217,8 +226,8 @@ def chevron(cx, top, half_width, rise, pen):
     return strokes
 
 
-def logo():
-    canvas = Canvas(499, 111)
+def logo(scale):
+    canvas = Canvas(499, 111, scale)
     keys, black = keyboard(left=8, top=40, key_width=12.5, key_height=62, gap=3, keys=7,
                            with_black_keys=True, corner=2.5)
     arrow = chevron(cx=8 + (7 * 12.5 + 6 * 3) / 2, top=9, half_width=24, rise=20, pen=4.5)
@@ -265,10 +274,14 @@ def ico(sizes_and_pngs):
     return header + entries + b"".join(png for _, png in sizes_and_pngs)
 
 
+LOGO_SCALES = {"logo.png": 1.0, "logo@1.5x.png": 1.5, "logo@2x.png": 2.0}
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     sizes = (256, 48, 32, 16)
-    pictures = {"logo.png": logo().png()}
+    # The window picks the logo that fits the screen's scale.
+    pictures = {name: logo(scale).png() for name, scale in LOGO_SCALES.items()}
     pictures.update({f"icon-{size}.png": icon(size).png() for size in sizes})
     pictures["icon.ico"] = ico([(size, pictures[f"icon-{size}.png"]) for size in sizes])
     for name, data in pictures.items():

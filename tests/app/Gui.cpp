@@ -43,6 +43,12 @@ void Click(wxWindow* window)
     input.MouseClick();
 }
 
+void PressKey(int key)
+{
+    wxUIActionSimulator input;
+    input.Char(key);
+}
+
 CModalAnswers::CModalAnswers(std::deque<int> answers) : m_answers(std::move(answers))
 {
     Register();

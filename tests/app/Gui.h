@@ -19,6 +19,9 @@ void PumpFor(std::chrono::milliseconds duration);
 void ShowOnScreen(wxWindow* window);
 // A real left click in the middle of window, through the X server's input.
 void Click(wxWindow* window);
+// A real press and release of one key (a WXK_ code or a character), through the X server's input
+// on Linux and the system's on Windows, to whatever has the keyboard focus.
+void PressKey(int key);
 
 // Answers modal dialogs in place of the user, in order, and records what they asked. A dialog
 // that comes when no answer is left fails the test and is cancelled.

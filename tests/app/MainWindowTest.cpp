@@ -106,7 +106,7 @@ wxString Words(wxString text)
 TEST_F(MainWindow, ShowsEveryStatusTextWhole)
 {
     // The longest cause that each system's USB gives: libusb's names the missing access rule;
-    // Windows gives the system's own text, which ends with a line break.
+    // Windows gives the system's own text.
 #ifdef _WIN32
     const std::string usbCause = Mirlo::USB::GetResultText(
         {Mirlo::USB::USBResultCode::OpenFailed, 31 /* general failure */});
@@ -149,6 +149,26 @@ TEST_F(MainWindow, UpdateRunsWithoutLogind)
     EXPECT_FALSE(Button()->IsEnabled());
 }
 
+// An owner without a mouse: whenever the button is enabled it has the focus and is the default,
+// so Enter or Space, as real key presses, press it; as "Done" they close the window.
+TEST_F(MainWindow, TheKeyboardPressesTheButton)
+{
+    CModalAnswers noQuestions;
+    for (const int key : {WXK_RETURN, WXK_SPACE}) {
+        SCOPED_TRACE(key);
+        m_window->EnableUpdate(true);
+        EXPECT_EQ(wxWindow::FindFocus(), Button());
+        EXPECT_EQ(m_window->GetDefaultItem(), Button());
+        PressKey(key);
+        EXPECT_TRUE(PumpUntil([&] { return !Button()->IsEnabled(); })) << "the key did not press";
+    }
+
+    m_window->OnUpdateDone();
+    EXPECT_EQ(wxWindow::FindFocus(), Button());
+    PressKey(WXK_RETURN);
+    EXPECT_TRUE(ClosedWithin(2s));
+}
+
 TEST_F(MainWindow, DoneClosesTheWindowWithoutAQuestion)
 {
     CModalAnswers noQuestions;
@@ -172,6 +192,35 @@ TEST_F(MainWindow, ClosesWithoutAQuestionWhenNoUpdateRuns)
         m_window->Close(false);
         EXPECT_TRUE(ClosedWithin(2s));
         EXPECT_TRUE(user.Questions().empty());
+    }
+}
+
+// At any screen scale (GDK_SCALE on Linux, the monitor's DPI on Windows) the window keeps its
+// layout, every text fits its control, and the logo is the drawing made for that scale rather
+// than the 100% one stretched. The suite runs it at 100% and at 200%.
+TEST_F(MainWindow, StaysWholeAndSharpAtTheScreensScale)
+{
+    m_window->SetOSText("v1.66");
+    m_window->OnUpdateDone();
+    PumpFor(100ms);
+
+    const double scale = m_window->GetDPIScaleFactor();
+    auto* logo = Find<wxStaticBitmap>("ID_LOGO");
+    EXPECT_EQ(logo->GetSize(), m_window->FromDIP(wxSize(499, 111)));
+    const int drawn = logo->GetBitmap().GetWidth();
+    EXPECT_NEAR(drawn, 499 * scale, 1.0) << "at scale " << scale;
+
+    for (const char* id :
+         {"ID_OS_STATIC_TEXT", "ID_STATIC_TEXT", "ID_APP_BUILD_STATIC_TEXT", "ID_UPDATE_BUTTON"}) {
+        const wxWindow* control = m_window->FindWindow(XRCID(id));
+        ASSERT_TRUE(control) << id;
+        const wxArrayString lines = wxSplit(control->GetLabel(), '\n', '\0');
+        const wxSize room = control->GetClientSize();
+        EXPECT_LE(static_cast<int>(lines.size()) * control->GetCharHeight(), room.GetHeight())
+            << id;
+        for (const wxString& line : lines)
+            EXPECT_LE(control->GetTextExtent(line).GetWidth(), room.GetWidth())
+                << id << ": " << line;
     }
 }
 

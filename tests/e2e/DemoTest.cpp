@@ -30,15 +30,6 @@
 
 namespace {
 
-// A text as the demo prints it: on one line.
-std::string OneLine(std::string text)
-{
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
-        text.replace(at, 2, " ");
-    std::ranges::replace(text, '\n', ' ');
-    return text;
-}
-
 struct DemoRun {
     int exitCode = -1;
     // Standard output: the status line's texts, and apart from them the driver check's diagnostics.
@@ -199,8 +190,8 @@ TEST(Demo, ExitsWithTheOutcome)
         // The write limit, not the reply time-out, ends the update.
         {"--scenario stops-taking-data --time-limit 30", 1,
          "CtrlProtocol::OnError 20 (" +
-             OneLine(Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BulkWriteFailed,
-                                                Mirlo::USB::Platform::TimedOutError()})) +
+             Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BulkWriteFailed,
+                                        Mirlo::USB::Platform::TimedOutError()}) +
              ")"},
         {"--scenario busy", 1, "Please connect your Lumaro to the USB port."},
         {"--scenario no-reply-version-spec --time-limit 2", 3,

@@ -8,8 +8,10 @@
 
 #include <wx/button.h>
 #include <wx/eventfilter.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/xrc/xmlres.h>
 
 // Updates of the simulated Lumaro through the whole program: the window, its machinery, the USB
 // transport on the simulated bus and the instrument's reboots off the bus and back.
@@ -254,6 +256,12 @@ TEST_F(UpdaterTest, StaysAliveWhenTheLumaroStopsTakingDataAndClosesAtOnce)
     const std::string timedOut = Mirlo::USB::GetResultText(
         {Mirlo::USB::USBResultCode::BulkWriteFailed, Mirlo::USB::Platform::TimedOutError()});
     EXPECT_EQ(log.statuses.back(), "CtrlProtocol::OnError 20 (" + timedOut + ")");
+    // The system's text is a sentence inside the message: the label breaks only to fit its
+    // width, and the closing parenthesis ends the system's last line, not a line of its own.
+    const wxString shown =
+        XRCCTRL(*window, "ID_STATIC_TEXT", wxStaticText)->GetLabel().AfterLast('\n');
+    EXPECT_TRUE(shown.EndsWith(")")) << shown;
+    EXPECT_GT(shown.length(), 1u) << "the parenthesis is alone on its line";
     EXPECT_FALSE(Button()->IsEnabled());
     EXPECT_EQ(InstalledOs(), kFactoryOs);
 
@@ -303,6 +311,8 @@ TEST_F(UpdaterTest, AsksBeforeClosingDuringAnUpdate)
     EXPECT_EQ(user.Questions()[0].caption, "Kelvra Update Tool");
     EXPECT_EQ(user.Questions()[0].message, "Update is in progress. Are you sure you want to quit?");
     EXPECT_EQ(user.Questions()[0].style & (wxYES_NO | wxCANCEL), wxYES_NO);
+    // A stray Enter answers No.
+    EXPECT_TRUE(user.Questions()[0].style & wxNO_DEFAULT);
     EXPECT_EQ(log.statuses.back(), "Update completed successfully.");
 
     EXPECT_TRUE(CloseWithin(2s));

@@ -6,7 +6,8 @@
 namespace Mirlo::USB::Platform {
 
 // The operating system's own message for one of its error numbers, in the locale's narrow
-// encoding and unchanged (on Windows this is FormatMessageW's text, line break included).
+// encoding, as one sentence: without line breaks or trailing spaces, so that it reads the same
+// inside a longer text on every system.
 // The one place that knows how the system words its errors, with one implementation per system;
 // safe on any thread.
 std::string SystemErrorText(int32_t systemError);

@@ -1,5 +1,7 @@
 #include "usb/platform/SystemErrorText.h"
 
+#include "usb/platform/SystemTextSentence.h"
+
 #include <system_error>
 
 namespace Mirlo::USB::Platform {
@@ -7,7 +9,7 @@ namespace Mirlo::USB::Platform {
 std::string SystemErrorText(int32_t systemError)
 {
     // strerror_r underneath: re-entrant, and worded in the user's own locale.
-    return std::system_category().message(systemError);
+    return AsSentence(std::system_category().message(systemError));
 }
 
 }  // namespace Mirlo::USB::Platform

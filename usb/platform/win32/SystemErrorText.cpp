@@ -1,9 +1,12 @@
 #include "usb/platform/SystemErrorText.h"
 
+#include "usb/platform/SystemTextSentence.h"
+
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Mirlo::USB::Platform {
 
@@ -24,7 +27,8 @@ std::string SystemErrorText(int32_t systemError)
     std::string narrow(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), narrow.data(), size, nullptr,
                         nullptr);
-    return narrow;
+    // FormatMessageW ends its texts with a line break, and breaks long ones into lines.
+    return AsSentence(std::move(narrow));
 }
 
 }  // namespace Mirlo::USB::Platform
