@@ -12,9 +12,11 @@ using Pcap::CapturedRecord;
 using Pcap::ControlStage;
 using Pcap::TransferKind;
 
-// The packet sizes of the pipes, which the capture does not hold: those of a high-speed device.
+// The packet sizes of the pipes, which the capture does not hold: those of the instrument, bulk at
+// high speed and interrupt notices of up to 16 bytes. A host that reads its notices into 16 bytes
+// finds a larger packet an overflow.
 constexpr uint16_t kBulkPacketSize = 512;
-constexpr uint16_t kInterruptPacketSize = 64;
+constexpr uint16_t kInterruptPacketSize = 16;
 
 bool IsIn(uint8_t endpoint)
 {
