@@ -48,7 +48,9 @@ expect_file -rw-r--r-- usr/share/doc/lumaro-update/copyright
 expect_file -rw-r--r-- usr/share/doc/lumaro-update/changelog.gz
 expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.inf
 expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.origin
-if grep -v '^d' <<<"$contents" | grep -Ev ' \./(usr/(bin|lib/udev/rules\.d|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update))|var/lib/lumaro/inf)/[^/]+$'; then
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+expect_file -rw-r--r-- "usr/lib/$multiarch/wireshark/plugins/lumaro.lua"
+if grep -v '^d' <<<"$contents" | grep -Ev ' \./(usr/(bin|lib/udev/rules\.d|lib/[^/]+/wireshark/plugins|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update))|var/lib/lumaro/inf)/[^/]+$'; then
   fail "the package has files beyond those above"
 fi
 
