@@ -27,19 +27,26 @@ local firmwareNames = {
 --   bytes   a field codec byte array whose length is the earlier field named by `length`
 --   raw     plain bytes, in either form
 --   text    plain bytes whose count is the earlier field named by `length`, shown as text
--- or a function(reader, tree) for the bodies that are not a plain sequence.
+-- or a function(reader, tree, version) for the bodies that are not a plain sequence; the fields
+-- such functions read are listed in their set's `readerFields`.
 local messageSets = {}
 
 local function field(kind, key, label, names)
     return { kind = kind, key = key, label = label, names = names }
 end
 
+local pairFields = {
+    count = field("u8", "count", "Pairs"),
+    protocol = field("u8", "protocol", "Protocol id", protocolNames),
+    version = field("u8", "protocol_version", "Protocol version"),
+}
+
 local function readPairs(reader, tree)
-    local count = reader:field(tree, field("u8", "count", "Pairs"))
+    local count = reader:field(tree, pairFields.count)
     for i = 1, count do
         local pair = reader:group(tree, "Protocol " .. i)
-        local id = reader:field(pair, field("u8", "protocol", "Protocol id", protocolNames))
-        local version = reader:field(pair, field("u8", "protocol_version", "Protocol version"))
+        local id = reader:field(pair, pairFields.protocol)
+        local version = reader:field(pair, pairFields.version)
         pair:append_text(string.format(": %s version %d", protocolNames[id] or tostring(id), version))
         reader:close(pair)
     end
@@ -47,6 +54,7 @@ end
 
 messageSets[7] = {
     name = "Ctrl",
+    readerFields = pairFields,
     [0] = { "CQryVersion" },
     [1] = { "CRpyVersion",
         field("u8", "opaque1", "Opaque 1"), field("u8", "opaque2", "Opaque 2"),
@@ -66,12 +74,22 @@ messageSets[7] = {
 
 local kMaxRegionsPerList = 16
 
+local regionFields = {
+    count = field("f16", "count", "Regions"),
+    start = field("f32", "start", "Start"),
+    sectorCount = field("f32", "sector_count", "Sector count"),
+    sectorSize = field("f32", "sector_size", "Sector size"),
+    extra = field("raw", "extra", "Extra"),
+    extraValue = field("f32", "extra_value", "Extra value"),
+}
+local kExtraBytes = 8
+
 -- Only the frame's header tells the dissector the IT version that decides the optional fields;
 -- the instrument writes the negotiated version there.
 local function readMemoryLists(reader, tree, version)
     for list = 0, 2 do
         local listTree = reader:group(tree, "Memory " .. list)
-        local count = reader:field(listTree, field("f16", "count", "Regions"))
+        local count = reader:field(listTree, regionFields.count)
         if count > kMaxRegionsPerList then
             -- The host reads no regions of such a list, so the rest of the body is out of step.
             listTree:add_proto_expert_info(reader.experts.regions)
@@ -80,12 +98,12 @@ local function readMemoryLists(reader, tree, version)
         end
         for region = 0, count - 1 do
             local regionTree = reader:group(listTree, "Region " .. region)
-            reader:field(regionTree, field("f32", "start", "Start"))
-            reader:field(regionTree, field("f32", "sector_count", "Sector count"))
-            reader:field(regionTree, field("f32", "sector_size", "Sector size"))
+            reader:field(regionTree, regionFields.start)
+            reader:field(regionTree, regionFields.sectorCount)
+            reader:field(regionTree, regionFields.sectorSize)
             if version > 2 then
-                reader:field(regionTree, field("raw", "extra", "Extra"), 8)
-                reader:field(regionTree, field("f32", "extra_value", "Extra value"))
+                reader:field(regionTree, regionFields.extra, kExtraBytes)
+                reader:field(regionTree, regionFields.extraValue)
             end
             reader:close(regionTree)
         end
@@ -93,31 +111,40 @@ local function readMemoryLists(reader, tree, version)
     end
 end
 
+local memWriteFields = {
+    memory = field("f16", "memory", "Memory"),
+    region = field("f16", "region", "Region"),
+    address = field("f32", "address", "Address"),
+    opaque4 = field("f32", "opaque4", "Opaque 4"),
+    length = field("f32", "length", "Length"),
+    data = field("bytes", "data", "Data"),
+}
+
 local function readMemWrite(reader, tree, version)
-    reader:field(tree, field("f16", "memory", "Memory"))
-    reader:field(tree, field("f16", "region", "Region"))
-    reader:field(tree, field("f32", "address", "Address"))
+    reader:field(tree, memWriteFields.memory)
+    reader:field(tree, memWriteFields.region)
+    reader:field(tree, memWriteFields.address)
     if version ~= 0 then
-        reader:field(tree, field("f32", "opaque4", "Opaque 4"))
+        reader:field(tree, memWriteFields.opaque4)
     end
-    local length = reader:field(tree, field("f32", "length", "Length"))
-    reader:field(tree, field("bytes", "data", "Data"), length)
+    local length = reader:field(tree, memWriteFields.length)
+    reader:field(tree, memWriteFields.data, length)
 end
 
 local function itAck(name)
     return { name, field("f16", "result", "Result") }
 end
 
-local dataField = field("bytes", "data", "Data")
 
 messageSets[2] = {
     name = "IT",
+    readerFields = { regionFields, memWriteFields },
     [0] = { "CQryInfo" },
     [1] = { "CRpyInfo", readMemoryLists },
     [2] = { "CReqXfrBegin", field("f16", "memory", "Memory"), field("f16", "region", "Region"),
         field("f32", "address", "Address"), field("f32", "length", "Length") },
     [3] = itAck("CAckXfrBegin"),
-    [4] = { "CReqXfrData", field("f32", "length", "Length"), dataField },
+    [4] = { "CReqXfrData", memWriteFields.length, memWriteFields.data },
     [5] = itAck("CAckXfrData"),
     [6] = { "CReqXfrEnd", field("f16", "checksum", "Checksum") },
     [7] = itAck("CAckXfrEnd"),
@@ -133,8 +160,8 @@ messageSets[2] = {
         field("f32", "checksum_word1", "Opaque 2") },
     [14] = { "CReqMemDump", field("f16", "memory", "Memory"), field("f16", "region", "Region"),
         field("f32", "address", "Address"), field("f32", "length", "Length") },
-    [15] = { "CAckMemDump", field("f16", "result", "Result"), field("f32", "length", "Length"),
-        dataField },
+    [15] = { "CAckMemDump", field("f16", "result", "Result"), memWriteFields.length,
+        memWriteFields.data },
     [16] = { "CReqMemWrite", readMemWrite },
     [17] = { "CAckMemWrite", field("f16", "result", "Result"), field("f32", "opaque2", "Opaque 2") },
     [18] = { "CReqUpdRefChecksum" },
@@ -145,21 +172,30 @@ messageSets[2] = {
 
 local kMaxDisplayElements = 8
 
+local elementFields = {
+    result = field("u32", "result", "Result"),
+    count = field("u8", "count", "Elements"),
+    kind = field("u8", "kind", "Kind"),
+    second = field("u8", "second", "Second"),
+    third = field("u8", "third", "Third"),
+}
+
 local function readDisplayElements(reader, tree)
-    reader:field(tree, field("u32", "result", "Result"))
-    local count = reader:field(tree, field("u8", "count", "Elements"))
+    reader:field(tree, elementFields.result)
+    local count = reader:field(tree, elementFields.count)
     -- The sender writes its full count but never more than this many elements.
     for i = 1, math.min(count, kMaxDisplayElements) do
         local element = reader:group(tree, "Element " .. i)
-        reader:field(element, field("u8", "kind", "Kind"))
-        reader:field(element, field("u8", "second", "Second"))
-        reader:field(element, field("u8", "third", "Third"))
+        reader:field(element, elementFields.kind)
+        reader:field(element, elementFields.second)
+        reader:field(element, elementFields.third)
         reader:close(element)
     end
 end
 
 messageSets[6] = {
     name = "UI",
+    readerFields = elementFields,
     [0] = { "CReqBegin" },
     [1] = { "CAckBegin", field("u32", "result", "Result") },
     [2] = { "CReqEnd" },
@@ -215,25 +251,19 @@ for protocolId, set in pairs(messageSets) do
         fields[spec.key] = { kind = spec.kind, proto = proto }
         hf[set.name .. "." .. spec.key] = proto
     end
-    for _, message in pairs(set) do
-        if type(message) == "table" then
+    for id, message in pairs(set) do
+        if type(id) == "number" then
             for step = 2, #message do
                 if type(message[step]) == "table" then declare(message[step]) end
             end
         end
     end
-    -- Fields that only the reading functions use.
-    local extras = {
-        [7] = { field("u8", "count", "Pairs"), field("u8", "protocol", "Protocol id", protocolNames),
-            field("u8", "protocol_version", "Protocol version") },
-        [2] = { field("f16", "count", "Regions"), field("f32", "start", "Start"),
-            field("f32", "sector_count", "Sector count"), field("f32", "sector_size", "Sector size"),
-            field("raw", "extra", "Extra"), field("f32", "extra_value", "Extra value"),
-            field("f32", "opaque4", "Opaque 4") },
-        [6] = { field("u8", "count", "Elements"), field("u8", "kind", "Kind"),
-            field("u8", "second", "Second"), field("u8", "third", "Third") },
-    }
-    for _, spec in ipairs(extras[protocolId]) do declare(spec) end
+    local function declareAll(specs)
+        for _, spec in pairs(specs) do
+            if spec.kind then declare(spec) else declareAll(spec) end
+        end
+    end
+    declareAll(set.readerFields)
     messageFields[protocolId] = fields
 end
 
