@@ -377,7 +377,7 @@ local function bigEndian(bytes)
     return value
 end
 
--- Reads one field and adds it to the tree; returns its value (nil when the body ran out).
+-- Reads one field and adds it to the tree; returns a number's value (0 when the body ran out).
 function Reader:field(tree, spec, length)
     local proto = self.fields[spec.key].proto
     local kind = spec.kind
@@ -398,7 +398,7 @@ function Reader:field(tree, spec, length)
         if range then tree:add(proto, range) end
         return nil
     end
-    -- A byte array, raw or in the 7-bit form.
+    -- A field codec byte array: raw, or decoded into a data source of its own.
     local range = self:take(self:width(8 * length))
     if not range then return nil end
     if self.sevenBit and tree ~= silentTree then
@@ -432,7 +432,6 @@ end
 
 -- 8-bit unless only the 7-bit form fits the body exactly: the USB port always sends 8-bit bodies,
 -- and nothing in the frame says which form a body has.
-
 local function chooseForm(message, protocolId, version, body)
     if #message == 1 then return false end
     local function fits(sevenBit)
