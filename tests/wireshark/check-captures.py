@@ -118,10 +118,9 @@ def check_bad_crc(analyser, capture):
     bad = [row for row in rows if row["lumaro.crc.status"] != "1"]
     if len(bad) != 1 or "Bad CRC" not in bad[0]["_ws.expert.message"]:
         fail(f"{capture}: frames marked bad: {bad}")
-    names = [row["lumaro.message"] for row in rows]
-    sixth = [i for i, name in enumerate(names) if name == "CReqXfrData"][5]
-    if names[sixth + 1:].index("CAckXfrData") != names[sixth + 1:].index(bad[0]["lumaro.message"]) \
-            or rows.index(bad[0]) <= sixth:
+    sixth = [i for i, row in enumerate(rows) if row["lumaro.message"] == "CReqXfrData"][5]
+    answer = next(row for row in rows[sixth:] if row["lumaro.message"] == "CAckXfrData")
+    if bad[0] is not answer:
         fail(f"{capture}: the bad frame is not the answer to the 6th data block: {bad[0]}")
     print(f"{capture}: frame {bad[0]['frame.number']} marked with a bad CRC")
 
