@@ -4,13 +4,16 @@
 #include <string>
 
 // What the program's command line asks for. It takes --help and --version, each alone, and
-// refuses anything else; without arguments the program opens its window. None of it needs a
+// --capture with a file, and refuses anything else; without arguments, and with --capture, the
+// program opens its window. None of it needs a
 // display: the answer is given before the toolkit starts.
 struct CommandLineAnswer {
     bool openWindow = false;
     int exitCode = 0;
     std::string output;  // for standard output
     std::string error;   // for standard error
+    // Where the session's USB is recorded; none when empty.
+    std::string captureFile;
 };
 
 // arguments: the command line without the program's own name.

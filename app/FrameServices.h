@@ -12,6 +12,10 @@ namespace DriverTools {
 class IInfServices;
 }  // namespace DriverTools
 
+namespace Mirlo::USB::Capture {
+class CCaptureWriter;
+}  // namespace Mirlo::USB::Capture
+
 namespace Mirlo::USB::Platform {
 class IUSBServices;
 }  // namespace Mirlo::USB::Platform
@@ -34,4 +38,6 @@ struct FrameServices {
     // Where the window's run keeps its session log among those of earlier runs; none: it keeps
     // none.
     std::filesystem::path sessionLogFolder{};
+    // The capture of the session's USB, which the session log names; none when not asked for.
+    Mirlo::USB::Capture::CCaptureWriter* capture = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "app/SleepInhibitor.h"
 #include "app/System.h"
 #include "drivertools/InfServices.h"
+#include "usb/capture/CaptureWriter.h"
+#include "usb/capture/CapturingUSBServices.h"
 #include "usb/platform/USBServices.h"
 
 namespace {
@@ -55,10 +57,29 @@ FrameServices CImageTransferApp::GetFrameServices()
     FrameServices services{GetUSBServices(), GetInstalledDrivers(), GetInstallerLauncher(),
                            GetSleepInhibitor(), *this};
     services.sessionLogFolder = GetSessionLogFolder();
+    services.capture = m_capture.get();
     return services;
 }
 
+void CImageTransferApp::CaptureUSBTo(std::filesystem::path file)
+{
+    m_captureFile = std::move(file);
+}
+
 Mirlo::USB::Platform::IUSBServices& CImageTransferApp::GetUSBServices()
+{
+    Mirlo::USB::Platform::IUSBServices& system = GetSystemUSBServices();
+    if (m_captureFile.empty())
+        return system;
+    if (!m_capturingServices) {
+        m_capture = std::make_shared<Mirlo::USB::Capture::CCaptureWriter>(m_captureFile);
+        m_capturingServices =
+            std::make_unique<Mirlo::USB::Capture::CCapturingUSBServices>(system, m_capture);
+    }
+    return *m_capturingServices;
+}
+
+Mirlo::USB::Platform::IUSBServices& CImageTransferApp::GetSystemUSBServices()
 {
     if (!m_usbServices)
         m_usbServices = CreateSystemUSBServices();

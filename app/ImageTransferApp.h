@@ -17,6 +17,10 @@ namespace DriverTools {
 class IInfServices;
 }  // namespace DriverTools
 
+namespace Mirlo::USB::Capture {
+class CCaptureWriter;
+}  // namespace Mirlo::USB::Capture
+
 namespace Mirlo::USB::Platform {
 class IUSBServices;
 }  // namespace Mirlo::USB::Platform
@@ -37,9 +41,14 @@ public:
     // done-sink.
     FrameServices GetFrameServices();
 
-    // The USB services that the window's machinery runs on: the system's, made on first use.
-    // They outlive every window.
-    virtual Mirlo::USB::Platform::IUSBServices& GetUSBServices();
+    // Before the start-up: the session's USB goes into a capture in the file.
+    void CaptureUSBTo(std::filesystem::path file);
+
+    // The USB services that the window's machinery runs on: the system's, recorded in the capture
+    // when one was asked for. They outlive every window.
+    Mirlo::USB::Platform::IUSBServices& GetUSBServices();
+    // The system's USB services, made on first use.
+    virtual Mirlo::USB::Platform::IUSBServices& GetSystemUSBServices();
     // The driver packages installed on the computer, for the start-up driver check: the system's.
     virtual const DriverTools::IInfServices& GetInstalledDrivers();
     // What starts the carried driver installer with administrator rights: the system's.
@@ -59,6 +68,9 @@ private:
     // Not owned: the toolkit destroys top-level windows, and the reference then reads null.
     wxWeakRef<CImageTransferFrame> m_frame;
     std::unique_ptr<Mirlo::USB::Platform::IUSBServices> m_usbServices;
+    std::filesystem::path m_captureFile;
+    std::shared_ptr<Mirlo::USB::Capture::CCaptureWriter> m_capture;
+    std::unique_ptr<Mirlo::USB::Platform::IUSBServices> m_capturingServices;
     std::unique_ptr<DriverTools::IInfServices> m_installedDrivers;
     std::unique_ptr<IInstallerLauncher> m_installerLauncher;
     std::unique_ptr<ISleepInhibitor> m_sleepInhibitor;

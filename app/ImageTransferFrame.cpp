@@ -13,6 +13,7 @@
 #include "usb/PortUSB.h"
 #include "usb/PortUSBEvents.h"
 #include "usb/USBEvents.h"
+#include "usb/capture/CaptureWriter.h"
 #include "usb/ids/DeviceIds.h"
 
 #include <wx/button.h>
@@ -89,6 +90,8 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& p
     , m_startupTimer(this, kStartupTimerId)
     , m_usbEvents(std::make_unique<CWindowRelay>(*this))
 {
+    if (m_services.capture)
+        Record("usb capture", m_services.capture->GetFile().string());
     wxPanel* panel = LoadLayout();
     if (panel)
         FindControls(panel);
@@ -115,6 +118,7 @@ CImageTransferFrame::~CImageTransferFrame()
         Record("outcome", "the program ended during the update");
     DeleteUpdateMachinery();
     AllowSystemSleep(true);
+    RecordCaptureTrouble();
 }
 
 wxPanel* CImageTransferFrame::LoadLayout()
@@ -435,7 +439,17 @@ void CImageTransferFrame::OnPortError(Mirlo::Port::CPortUSBEvent& event)
 
 void CImageTransferFrame::Record(const char* what, const wxString& text)
 {
+    RecordCaptureTrouble();
     m_sessionLog.Write(text.empty() ? std::string(what) : what + (": " + text.utf8_string()));
+}
+
+// The capture never stops the update; the log says when it could not be made or written, once.
+void CImageTransferFrame::RecordCaptureTrouble()
+{
+    if (!m_services.capture)
+        return;
+    if (const std::string trouble = m_services.capture->TakeTrouble(); !trouble.empty())
+        m_sessionLog.Write("usb capture: " + trouble);
 }
 
 // The port tells the window its news after its protocols have acted on it, and the transfer

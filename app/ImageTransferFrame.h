@@ -125,6 +125,7 @@ private:
     // The outcome of the update that the user started, once it has one: verified, or failed with
     // the last status text.
     void RecordUpdateOutcome();
+    void RecordCaptureTrouble();
     void RecordOutcomeLater();
 
     wxStaticText* m_statusText = nullptr;

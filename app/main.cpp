@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <iostream>
+#include <memory>
 #include <span>
 
 #ifdef _WIN32
@@ -17,6 +18,16 @@
 wxIMPLEMENT_APP_NO_MAIN(CImageTransferApp);
 
 namespace {
+
+// The application, made here rather than by the toolkit, so that it gets what the command line
+// asked of it.
+void MakeApplication(const CommandLineAnswer& answer)
+{
+    auto app = std::make_unique<CImageTransferApp>();
+    if (!answer.captureFile.empty())
+        app->CaptureUSBTo(answer.captureFile);
+    wxApp::SetInstance(app.release());
+}
 
 int Answer(const CommandLineAnswer& answer)
 {
@@ -50,8 +61,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     const char* const* arguments = __argv;
     const CommandLineAnswer answer =
         AnswerCommandLine(std::span(arguments + 1, static_cast<std::size_t>(__argc - 1)));
-    if (answer.openWindow)
+    if (answer.openWindow) {
+        MakeApplication(answer);
         return wxEntry(instance, previous, commandLine, show);
+    }
     UseParentConsole();
     return Answer(answer);
 }
@@ -61,6 +74,11 @@ int main(int argc, char** argv)
     const char* const* arguments = argv;
     const CommandLineAnswer answer =
         AnswerCommandLine(std::span(arguments + 1, static_cast<std::size_t>(argc - 1)));
-    return answer.openWindow ? wxEntry(argc, argv) : Answer(answer);
+    if (!answer.openWindow)
+        return Answer(answer);
+    MakeApplication(answer);
+    // The toolkit reads no options of ours.
+    int toolkitArgc = 1;
+    return wxEntry(toolkitArgc, argv);
 }
 #endif

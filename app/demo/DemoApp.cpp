@@ -15,7 +15,11 @@
 #include <iterator>
 #include <system_error>
 
-CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options)) {}
+CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options))
+{
+    if (!m_options.captureFile.empty())
+        CaptureUSBTo(m_options.captureFile);
+}
 
 CDemoApp::~CDemoApp() = default;
 
@@ -62,7 +66,7 @@ int CDemoApp::OnRun()
     return m_run ? m_run->GetExitCode() : loopResult;
 }
 
-Mirlo::USB::Platform::IUSBServices& CDemoApp::GetUSBServices()
+Mirlo::USB::Platform::IUSBServices& CDemoApp::GetSystemUSBServices()
 {
     return m_bench->GetBus();
 }

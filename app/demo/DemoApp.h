@@ -35,7 +35,7 @@ public:
     // Unattended: the run's exit code.
     int OnRun() override;
 
-    Mirlo::USB::Platform::IUSBServices& GetUSBServices() override;
+    Mirlo::USB::Platform::IUSBServices& GetSystemUSBServices() override;
     const DriverTools::IInfServices& GetInstalledDrivers() override;
     IInstallerLauncher& GetInstallerLauncher() override;
     // On the simulated computer, gone with it when the demo ends.

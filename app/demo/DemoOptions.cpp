@@ -97,6 +97,10 @@ DemoCommandLine ParseDemoCommandLine(std::span<const char* const> arguments)
             if (!value || value->empty())
                 return refuse("--package takes a file name");
             options.packageFile = *value;
+        } else if (line.Take("--capture", value)) {
+            if (!value || value->empty())
+                return refuse("--capture takes a file name");
+            options.captureFile = *value;
         } else if (line.Take("--time-limit", value)) {
             const std::optional<int> seconds = value ? ParseSeconds(*value) : std::nullopt;
             if (!seconds)
@@ -128,6 +132,8 @@ OS 1.60 build 2900. Every text of the window's status line is printed as it appe
   --time-limit SECONDS  unattended: the longest the run may take (default: 120)
   --package FILE        update with the firmware package in FILE instead of the one the program
                         carries; the program refuses any package but the one it was built with
+  --capture FILE        record the session's USB transfers in FILE, a pcapng capture that
+                        Wireshark reads; the session log names it
   --help                this text
 
 Scenarios:

@@ -23,6 +23,8 @@ struct DemoOptions {
     int timeLimitSeconds = 120;  // unattended: the run ends by then, whatever happens
     // A firmware package file that stands in for the carried one; none when empty.
     std::string packageFile;
+    // Where the session's USB is recorded; none when empty.
+    std::string captureFile;
 };
 
 // The command line read: the options, or that help was asked for, or why it is refused.

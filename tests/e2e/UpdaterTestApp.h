@@ -21,7 +21,7 @@ class CUpdaterTestApp : public CImageTransferApp {
 public:
     using CImageTransferApp::ShowMainWindow;
 
-    Mirlo::USB::Platform::IUSBServices& GetUSBServices() override { return bench->GetBus(); }
+    Mirlo::USB::Platform::IUSBServices& GetSystemUSBServices() override { return bench->GetBus(); }
     const DriverTools::IInfServices& GetInstalledDrivers() override { return m_presentDrivers; }
     IInstallerLauncher& GetInstallerLauncher() override { return m_presentLauncher; }
     std::filesystem::path GetSessionLogFolder() override { return drivers->GetSessionLogFolder(); }
