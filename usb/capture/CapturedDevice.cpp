@@ -40,18 +40,6 @@ std::span<const uint8_t> Received(std::span<const uint8_t> buffer,
     return buffer.first(std::min<std::size_t>(result.bytes, buffer.size()));
 }
 
-std::array<uint8_t, 8> SetupBytes(const Platform::SetupPacket& setup)
-{
-    return {setup.requestType,
-            setup.request,
-            static_cast<uint8_t>(setup.value),
-            static_cast<uint8_t>(setup.value >> 8),
-            static_cast<uint8_t>(setup.index),
-            static_cast<uint8_t>(setup.index >> 8),
-            static_cast<uint8_t>(setup.length),
-            static_cast<uint8_t>(setup.length >> 8)};
-}
-
 UrbFunction ControlFunction(const Platform::SetupPacket& setup)
 {
     if ((setup.requestType & kRequestTypeKind) == kRequestTypeVendor)
@@ -133,7 +121,7 @@ uint64_t CCapturedDevice::ControlRequest(const Platform::SetupPacket& setup,
 {
     const uint64_t id = m_writer->NextRequestId();
     Pcap::UsbPcapHeader header = ControlHeader(id, setup);
-    const std::array<uint8_t, 8> bytes = SetupBytes(setup);
+    const std::array<uint8_t, 8> bytes = Platform::SetupBytes(setup);
     header.stage = ControlStage::Setup;
     header.dataLength = bytes.size();
     m_writer->Record(header, bytes);

@@ -2,6 +2,7 @@
 
 #include "usb/platform/Transfer.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,19 @@ struct SetupPacket {
     uint16_t index;
     uint16_t length;
 };
+
+// The setup as the wire carries it, little-endian.
+inline std::array<uint8_t, 8> SetupBytes(const SetupPacket& setup)
+{
+    return {setup.requestType,
+            setup.request,
+            static_cast<uint8_t>(setup.value),
+            static_cast<uint8_t>(setup.value >> 8),
+            static_cast<uint8_t>(setup.index),
+            static_cast<uint8_t>(setup.index >> 8),
+            static_cast<uint8_t>(setup.length),
+            static_cast<uint8_t>(setup.length >> 8)};
+}
 
 inline constexpr uint8_t kDeviceDescriptorType = 1;
 inline constexpr uint8_t kStringDescriptorType = 3;
