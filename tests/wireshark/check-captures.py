@@ -21,30 +21,44 @@ def fail(text):
     sys.exit(1)
 
 
+# Every field the checks look at; tshark reads a capture once for all of them.
+FIELDS = ["frame.number", "frame.comment", "usb.transfer_type", "usb.data_len",
+          "usb.endpoint_address.direction", "_ws.malformed", "_ws.expert.severity",
+          "_ws.expert.message", "lumaro.protocol", "lumaro.message", "lumaro.form",
+          "lumaro.crc.status", "lumaro.ctrl.mode", "lumaro.ctrl.component", "lumaro.it.length",
+          "lumaro.it.result"]
+SEVERITY_ERROR = 0x00800000
+
+
 class Analyser:
     def __init__(self, tshark, dissector):
         self.command = [tshark, "-n", "-X", "lua_script:" + dissector]
 
-    def fields(self, capture, names, display_filter=None):
-        command = self.command + ["-r", capture, "-T", "fields", "-E", "separator=/t"]
-        if display_filter:
-            command += ["-Y", display_filter]
-        for name in names:
+    def records(self, capture):
+        """Every record of the capture, as a dict of FIELDS; a frame's rows have a message."""
+        command = self.command + ["-r", capture, "-T", "fields", "-E", "separator=/t",
+                                  "-E", "occurrence=a", "-E", "aggregator=,"]
+        for name in FIELDS:
             command += ["-e", name]
         result = subprocess.run(command, capture_output=True, text=True)
         if result.returncode != 0:
             fail(f"tshark on {capture}: {result.stderr}")
-        return [dict(zip(names, line.split("\t"))) for line in result.stdout.splitlines()]
+        return [dict(zip(FIELDS, line.split("\t"))) for line in result.stdout.splitlines()]
 
-    def count(self, capture, display_filter):
-        return len(self.fields(capture, ["frame.number"], display_filter))
 
-    def expect_clean(self, capture):
-        # Lua errors show as expert infos of error severity, as do our own malformed marks.
-        marked = self.fields(capture, ["frame.number", "_ws.expert.message"],
-                             "_ws.malformed || _ws.expert.severity >= error")
-        if marked:
-            fail(f"{capture}: records marked malformed or in error: {marked[:5]}")
+def expect_clean(capture, records):
+    # Lua errors show as expert infos of error severity, as do our own malformed marks.
+    def marked(record):
+        severities = [int(value, 0) for value in record["_ws.expert.severity"].split(",") if value]
+        return record["_ws.malformed"] or any(value >= SEVERITY_ERROR for value in severities)
+
+    bad = [record for record in records if marked(record)]
+    if bad:
+        fail(f"{capture}: records marked malformed or in error: {bad[:5]}")
+
+
+def frames(records):
+    return [record for record in records if record["lumaro.message"]]
 
 
 def run_demo(demo, work, scenario, expected_status):
@@ -60,17 +74,15 @@ def run_demo(demo, work, scenario, expected_status):
     return path
 
 
-def host_requests(analyser, capture):
+def host_requests(records):
     """The host's Ctrl and IT messages in order, each as NAME or NAME(detail)."""
-    rows = analyser.fields(capture, ["lumaro.protocol", "lumaro.message", "lumaro.ctrl.mode",
-                                     "lumaro.ctrl.component", "lumaro.it.length"],
-                           "lumaro && usb.endpoint_address.direction == 0")
     road = []
-    for row in rows:
-        if row["lumaro.protocol"] not in ("2", "7"):
+    for record in frames(records):
+        if record["usb.endpoint_address.direction"] != "0" or \
+                record["lumaro.protocol"] not in ("2", "7"):
             continue
-        name = row["lumaro.message"]
-        detail = row["lumaro.ctrl.mode"] or row["lumaro.ctrl.component"]
+        name = record["lumaro.message"]
+        detail = record["lumaro.ctrl.mode"] or record["lumaro.ctrl.component"]
         road.append(f"{name}({detail})" if detail else name)
     return road
 
@@ -88,38 +100,43 @@ ROAD = re.compile(r"""
 
 
 def check_update(analyser, capture):
-    analyser.expect_clean(capture)
-    bulk = analyser.count(capture, "usb.transfer_type == 3 && usb.data_len > 0")
-    frames = analyser.count(capture, "lumaro")
-    if frames == 0 or frames != bulk:
-        fail(f"{capture}: {frames} of {bulk} bulk records with data decoded as frames")
-    bad = analyser.count(capture, "lumaro.crc.status != 1")
+    records = analyser.records(capture)
+    expect_clean(capture, records)
+    bulk = [record for record in records
+            if record["usb.transfer_type"] == "0x03" and int(record["usb.data_len"] or 0) > 0]
+    decoded = frames(records)
+    if not decoded or len(decoded) != len(bulk):
+        fail(f"{capture}: {len(decoded)} of {len(bulk)} bulk records with data decoded as frames")
+    bad = [record for record in decoded if record["lumaro.crc.status"] != "1"]
     if bad:
-        fail(f"{capture}: {bad} frames with a bad CRC")
-    road = " ".join(host_requests(analyser, capture)) + " "
+        fail(f"{capture}: frames with a bad CRC: {bad[:5]}")
+    road = " ".join(host_requests(records)) + " "
     if not ROAD.match(road):
         fail(f"{capture}: the host's messages do not follow the update's road:\n{road}")
 
     # The transfer announces its length; its blocks carry exactly that, each acknowledged.
-    begin = analyser.fields(capture, ["lumaro.it.length"], "lumaro.message == \"CReqXfrBegin\"")
-    blocks = analyser.fields(capture, ["lumaro.it.length"], "lumaro.message == \"CReqXfrData\"")
-    acks = analyser.count(capture, "lumaro.message == \"CAckXfrData\" && lumaro.it.result == 0")
+    def named(name):
+        return [record for record in decoded if record["lumaro.message"] == name]
+
+    announced = int(named("CReqXfrBegin")[0]["lumaro.it.length"])
+    blocks = named("CReqXfrData")
+    acks = [record for record in named("CAckXfrData") if record["lumaro.it.result"] == "0"]
     sent = sum(int(block["lumaro.it.length"]) for block in blocks)
-    if int(begin[0]["lumaro.it.length"]) != sent or acks != len(blocks):
-        fail(f"{capture}: {len(blocks)} blocks of {sent} bytes, {acks} acknowledged, "
-             f"for a transfer of {begin[0]['lumaro.it.length']} bytes")
-    print(f"{capture}: {frames} frames, {len(blocks)} blocks of {sent} bytes, road followed")
+    if announced != sent or len(acks) != len(blocks):
+        fail(f"{capture}: {len(blocks)} blocks of {sent} bytes, {len(acks)} acknowledged, "
+             f"for a transfer of {announced} bytes")
+    print(f"{capture}: {len(decoded)} frames, {len(blocks)} blocks of {sent} bytes, road followed")
 
 
 def check_bad_crc(analyser, capture):
     # The Lumaro damages its answer to the 6th data block; the host stops there.
-    rows = analyser.fields(capture, ["frame.number", "lumaro.message", "lumaro.crc.status",
-                                     "_ws.expert.message"], "lumaro")
-    bad = [row for row in rows if row["lumaro.crc.status"] != "1"]
+    decoded = frames(analyser.records(capture))
+    bad = [record for record in decoded if record["lumaro.crc.status"] != "1"]
     if len(bad) != 1 or "Bad CRC" not in bad[0]["_ws.expert.message"]:
         fail(f"{capture}: frames marked bad: {bad}")
-    sixth = [i for i, row in enumerate(rows) if row["lumaro.message"] == "CReqXfrData"][5]
-    answer = next(row for row in rows[sixth:] if row["lumaro.message"] == "CAckXfrData")
+    sixth = [i for i, record in enumerate(decoded) if record["lumaro.message"] == "CReqXfrData"][5]
+    answer = next(record for record in decoded[sixth:]
+                  if record["lumaro.message"] == "CAckXfrData")
     if bad[0] is not answer:
         fail(f"{capture}: the bad frame is not the answer to the 6th data block: {bad[0]}")
     print(f"{capture}: frame {bad[0]['frame.number']} marked with a bad CRC")
@@ -131,9 +148,8 @@ def check_seeds(analyser, seeds, work):
     capture = os.path.join(work, "seeds.pcapng")
     subprocess.run([sys.executable, os.path.join(HERE, "frames-to-pcapng.py"), capture] + inputs,
                    check=True)
-    analyser.expect_clean(capture)
-    rows = analyser.fields(capture, ["frame.comment", "lumaro.message", "lumaro.form",
-                                     "lumaro.crc.status"])
+    rows = analyser.records(capture)
+    expect_clean(capture, rows)
     if len(rows) != len(inputs):
         fail(f"{len(rows)} records for {len(inputs)} seeds")
     sizes = {os.path.basename(path): os.path.getsize(path) for path in inputs}
