@@ -439,8 +439,8 @@ void CImageTransferFrame::OnPortError(Mirlo::Port::CPortUSBEvent& event)
 
 void CImageTransferFrame::Record(const char* what, const wxString& text)
 {
-    RecordCaptureTrouble();
     m_sessionLog.Write(text.empty() ? std::string(what) : what + (": " + text.utf8_string()));
+    RecordCaptureTrouble();
 }
 
 // The capture never stops the update; the log says when it could not be made or written, once.

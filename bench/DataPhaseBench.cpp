@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <span>
 
 namespace {
@@ -49,9 +50,10 @@ double BareLoopRate(std::span<const uint8_t> package)
     return static_cast<double>(package.size()) * kPasses / seconds / 1e6;
 }
 
-void BM_UpdateDataPhase(benchmark::State& state)
+// With a capture file, the session's USB is recorded in it as the program's is with --capture.
+void DataPhase(benchmark::State& state, const std::filesystem::path& capture)
 {
-    Bench::CUpdateRig rig(InstantLumaro(), {2ms, 10ms, 100ms});
+    Bench::CUpdateRig rig(InstantLumaro(), {2ms, 10ms, 100ms}, capture);
     uint64_t blocks = 0;
     AllocationSpan phase;
     AllocationSpan steady;
@@ -103,7 +105,25 @@ void BM_UpdateDataPhase(benchmark::State& state)
     state.counters["send_allocs/block"] = perBlock(sendAllocations, blocks);
     state.counters["phase_allocs"] = perBlock(phase.host, state.iterations());
 }
+
+void BM_UpdateDataPhase(benchmark::State& state)
+{
+    DataPhase(state, {});
+}
 BENCHMARK(BM_UpdateDataPhase)
+    ->UseManualTime()
+    ->Iterations(getenv("NOBARE") ? 40 : 8)
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the capture written to the temporary folder: what recording costs per block.
+void BM_UpdateDataPhaseCaptured(benchmark::State& state)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "lumaro-bench-capture.pcapng";
+    DataPhase(state, file);
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_UpdateDataPhaseCaptured)
     ->UseManualTime()
     ->Iterations(getenv("NOBARE") ? 40 : 8)
     ->Unit(benchmark::kMillisecond);

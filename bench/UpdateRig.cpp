@@ -3,6 +3,7 @@
 #include "sim/lumaro/SimLumaro.h"
 #include "testkit/EventLoop.h"
 #include "tools/builder/PackageBuilder.h"
+#include "usb/capture/CapturingUSBServices.h"
 #include "usb/ids/DeviceIds.h"
 
 #include <pthread.h>
@@ -17,9 +18,16 @@ uint32_t CCountingPort::Send(Kesta::Port::CProtocolBase* protocol, Kesta::CBitSt
     return sequence;
 }
 
-CUpdateRig::CUpdateRig(Sim::Config lumaroConfig, Mirlo::USB::ScanTiming scans)
+CUpdateRig::CUpdateRig(Sim::Config lumaroConfig, Mirlo::USB::ScanTiming scans,
+                       const std::filesystem::path& captureFile)
     : package(PackageBuilder::Build(PackageBuilder::DefaultPlan(166, 2934)))
-    , factory(&window, -1, busCalls, scans)
+    , capture(captureFile.empty()
+                  ? nullptr
+                  : std::make_shared<Mirlo::USB::Capture::CCaptureWriter>(captureFile))
+    , capturing(
+          capture ? std::make_unique<Mirlo::USB::Capture::CCapturingUSBServices>(busCalls, capture)
+                  : nullptr)
+    , factory(&window, -1, capturing ? *capturing : busCalls, scans)
     , port(factory, {{Mirlo::USB::Ids::kLumaroProductId}, 0}, &window, false)
     , lumaro(std::make_shared<Mirlo::USB::Platform::CSimLumaroDevice>(std::move(lumaroConfig)))
 {

@@ -9,9 +9,11 @@
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
 #include "usb/USBMan.h"
+#include "usb/capture/CaptureWriter.h"
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -29,10 +31,12 @@ public:
 
 // The window's machinery - engine, port, factory and manager - over the simulated bus with a
 // simulated Lumaro plugged in, its versions read; the bus thread is the bus's for the allocation
-// count. The window is the watch.
+// count. The window is the watch. With a capture file, the machinery's USB is recorded in it, as
+// the program's is with --capture.
 class CUpdateRig {
 public:
-    CUpdateRig(Sim::Config lumaro, Mirlo::USB::ScanTiming scans);
+    CUpdateRig(Sim::Config lumaro, Mirlo::USB::ScanTiming scans,
+               const std::filesystem::path& capture = {});
 
     // Updates the Lumaro with the carried package; whether the update succeeded within the limit.
     bool Update(std::chrono::seconds limit);
@@ -42,6 +46,8 @@ public:
     const std::vector<uint8_t> package;
     Mirlo::USB::Platform::CSimBus bus;
     CBusCallServices busCalls{bus};
+    std::shared_ptr<Mirlo::USB::Capture::CCaptureWriter> capture;
+    std::unique_ptr<Mirlo::USB::Platform::IUSBServices> capturing;
     wxEvtHandler window;
     Mirlo::USB::CFactory factory;
     CCountingPort port;

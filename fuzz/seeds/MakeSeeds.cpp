@@ -42,6 +42,7 @@ int main(int argc, char** argv)
         Fuzz::Seeds::WritePackageSeeds(corpus);
         Fuzz::Seeds::WriteDriverSeeds(corpus);
         Fuzz::Seeds::WriteStreamSeeds(corpus);
+        Fuzz::Seeds::WriteCaptureSeeds(corpus);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

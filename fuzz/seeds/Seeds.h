@@ -24,5 +24,7 @@ void WritePackageSeeds(const std::filesystem::path& corpus);
 void WriteDriverSeeds(const std::filesystem::path& corpus);
 // bit_stream and seven_bit_stream: scripts that read frames field by field.
 void WriteStreamSeeds(const std::filesystem::path& corpus);
+// capture_read: the beginnings of the captures in tests/captures.
+void WriteCaptureSeeds(const std::filesystem::path& corpus);
 
 }  // namespace Fuzz::Seeds

@@ -9,6 +9,8 @@
 #include "usb/Factory.h"
 #include "usb/StreamDuplex.h"
 #include "usb/USBEvents.h"
+#include "usb/capture/CaptureWriter.h"
+#include "usb/capture/CapturedDevice.h"
 #include "usb/platform/EventObject.h"
 #include "usb/platform/QueuedMessageWindow.h"
 
@@ -19,8 +21,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -186,6 +191,27 @@ TEST(SteadyState, AReplyRestartsTheTimeOutWithoutAnAllocation)
     EXPECT_EQ(AllocationsOfSteadyRounds([&client] { client.Reply(); }), 0u);
     EXPECT_TRUE(client.IsRunning());
     EXPECT_EQ(client.timedOut, 0);
+}
+
+TEST(SteadyState, ABlockGoesIntoTheCaptureWithoutAnAllocation)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "lumaro-allocation-test.pcapng";
+    {
+        auto writer = std::make_shared<Capture::CCaptureWriter>(file);
+        Capture::CCapturedDevice device(writer, 1);
+        const std::vector<uint8_t> block(49'152, 0x5A);
+        // A block written and its answer read, as the capture records them.
+        const uint64_t allocations = AllocationsOfSteadyRounds([&device, &block] {
+            const uint64_t write = device.PipeRequest(0x02, block);
+            device.PipeCompletion(write, 0x02, {static_cast<uint32_t>(block.size()), 0}, {});
+            const uint64_t read = device.PipeRequest(0x82, {});
+            device.PipeCompletion(read, 0x82, {22, 0}, std::span(block).first(64));
+        });
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(writer->TakeTrouble(), "");
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace

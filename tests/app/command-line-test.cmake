@@ -31,6 +31,8 @@ expect("--version" 0 "^Lumaro OS Update, release 111, build 245\n$" ".*" --versi
 expect("an unknown option" 2 "^$" "lumaro-update: unknown option '--verbose'\nTry 'lumaro-update --help'" --verbose)
 expect("an argument" 2 "^$" "lumaro-update: unexpected argument 'update.bin'\n" update.bin)
 expect("two options" 2 "^$" "lumaro-update: one option at a time, not also '--version'\n" --help --version)
+expect("--capture without a file" 2 "^$" "lumaro-update: a file name must follow '--capture'\n" --capture)
+expect("--capture with more" 2 "^$" "lumaro-update: one option at a time, not also '--help'\n" --capture c.pcapng --help)
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} command line case(s) failed")

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "usb/capture/PendingTransfer.h"
 #include "usb/platform/Transfer.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -23,16 +23,8 @@ public:
     Platform::TransferResult GetResult() override;
 
 private:
-    void Starting(uint64_t requestId, uint8_t pipeId, std::span<const uint8_t> buffer);
-    int32_t Started(int32_t error);
-
     std::unique_ptr<Platform::ITransfer> m_system;
-    std::shared_ptr<CCapturedDevice> m_device;
-    // The transfer whose completion is still to be recorded.
-    std::atomic<bool> m_pending{false};
-    uint64_t m_requestId = 0;
-    uint8_t m_pipeId = 0;
-    std::span<const uint8_t> m_received;
+    CPendingTransfer m_pending;
 };
 
 }  // namespace Mirlo::USB::Capture

@@ -2,7 +2,10 @@
 
 #include "usb/capture/CaptureWriter.h"
 #include "usb/capture/CapturedDevice.h"
+#include "usb/capture/CapturingCompletionQueue.h"
+#include "usb/capture/CapturingDriverHandle.h"
 #include "usb/capture/CapturingInterfaceHandle.h"
+#include "usb/capture/DriverTransferRegistry.h"
 
 namespace Mirlo::USB::Capture {
 
@@ -10,6 +13,7 @@ CCapturingUSBServices::CCapturingUSBServices(Platform::IUSBServices& system,
                                              std::shared_ptr<CCaptureWriter> writer)
     : m_system(system)
     , m_writer(std::move(writer))
+    , m_driverTransfers(std::make_shared<CDriverTransferRegistry>())
 {
 }
 
@@ -51,12 +55,21 @@ CCapturingUSBServices::CreateMessageWindow(Platform::IMessageSink& sink)
 Platform::DriverOpenResult CCapturingUSBServices::OpenDriverDevice(const std::string& path,
                                                                    Platform::DriverAccess access)
 {
-    return m_system.OpenDriverDevice(path, access);
+    Platform::DriverOpenResult result = m_system.OpenDriverDevice(path, access);
+    if (result.handle)
+        result.handle = std::make_unique<CCapturingDriverHandle>(
+            std::move(result.handle),
+            std::make_shared<CCapturedDevice>(m_writer, DeviceNumber(path)), m_driverTransfers);
+    return result;
 }
 
 Platform::CompletionQueueResult CCapturingUSBServices::CreateCompletionQueue()
 {
-    return m_system.CreateCompletionQueue();
+    Platform::CompletionQueueResult result = m_system.CreateCompletionQueue();
+    if (result.queue)
+        result.queue =
+            std::make_unique<CCapturingCompletionQueue>(std::move(result.queue), m_driverTransfers);
+    return result;
 }
 
 uint16_t CCapturingUSBServices::DeviceNumber(const std::string& path)
