@@ -48,7 +48,11 @@ expect_file -rw-r--r-- usr/share/doc/lumaro-update/copyright
 expect_file -rw-r--r-- usr/share/doc/lumaro-update/changelog.gz
 expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.inf
 expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.origin
-if grep -v '^d' <<<"$contents" | grep -Ev ' \./(usr/(bin|lib/udev/rules\.d|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update))|var/lib/lumaro/inf)/[^/]+$'; then
+# The dissector goes where this system's Wireshark looks for Lua plug-ins of every user.
+lua_plugins=$(tshark -G folders 2>/dev/null | sed -n 's|^Global Lua Plugins:[[:space:]]*/||p')
+[ -n "$lua_plugins" ] || fail "tshark names no global Lua plug-in folder"
+expect_file -rw-r--r-- "$lua_plugins/lumaro.lua"
+if grep -v '^d' <<<"$contents" | grep -Ev ' \./(usr/(bin|lib/udev/rules\.d|lib/[^/]+/wireshark/plugins|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update))|var/lib/lumaro/inf)/[^/]+$'; then
   fail "the package has files beyond those above"
 fi
 
