@@ -9,7 +9,16 @@
 # The choice is made once every directory is read, so that no CMakeLists.txt has to ask for it.
 # LUMARO_PRECOMPILE=OFF builds without them, to see that every source includes what it uses.
 
-option(LUMARO_PRECOMPILE "Precompile the library headers that a target's sources share" ON)
+# mingw-w64's GCC 12 loses the system-header status of the standard library's inlined code when it
+# comes from a precompiled header, and then warns of overlapping or out-of-bounds copies inside
+# std::string that cannot happen.
+if(MINGW AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(precompile_by_default OFF)
+else()
+  set(precompile_by_default ON)
+endif()
+option(LUMARO_PRECOMPILE "Precompile the library headers that a target's sources share"
+       ${precompile_by_default})
 
 function(_lumaro_shared_library_headers target out)
   get_target_property(sources ${target} SOURCES)
