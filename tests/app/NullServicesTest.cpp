@@ -17,7 +17,7 @@ TEST(NullServices, USBSaysItCannotBeUsed)
     EXPECT_TRUE(list.paths.empty());
     EXPECT_EQ(Mirlo::USB::GetResultText({Mirlo::USB::USBResultCode::BuildDeviceListFailed,
                                          list.classError, list.explanation}),
-              std::string("BuildDeviceList failed: ") + CNullUSBServices::kExplanation);
+              "BuildDeviceList failed: " + std::string(CNullUSBServices::kExplanation));
 
     const auto opened = usb.OpenInterface("anything");
     EXPECT_EQ(opened.status, Mirlo::USB::Platform::OpenStatus::Failed);
