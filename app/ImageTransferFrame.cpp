@@ -48,9 +48,6 @@ namespace {
 constexpr int kProgressRange = 100;
 // The status label's height, in lines of its text.
 constexpr int kStatusLines = 4;
-// The driver check runs once, this long after the window is built.
-constexpr int kStartupTimerId = 0;
-constexpr int kStartupDelayMs = 500;
 // The package's SHA-256 as the build computed it, in hex, under the package's id.
 constexpr char kPackageDigestType[] = "SHA256";
 constexpr std::size_t kSha256HexDigits = 64;

@@ -52,6 +52,9 @@ public:
     // The carried package among the executable's resources.
     static constexpr int kPackageResourceId = 101;
     static constexpr char kPackageResourceType[] = "BIN";
+    // The driver check runs once, this long after the window is built.
+    static constexpr int kStartupTimerId = 0;
+    static constexpr int kStartupDelayMs = 500;
 
     CImageTransferFrame(const wxString& title, const wxPoint& position, const wxSize& size,
                         const FrameServices& services);

@@ -23,8 +23,8 @@ TEST(Application, StartsItsOneWindowAndEndsWhenItCloses)
     wxWeakRef<CImageTransferFrame> window(dynamic_cast<CImageTransferFrame*>(app.GetTopWindow()));
     ASSERT_TRUE(window);
     EXPECT_EQ(window->GetTitle(), "Lumaro OS Update");
-    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
-    PumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(window->IsShown());
+    ShowOnScreen(window);  // the click below needs it mapped
 
     // The engine's notice of a verified update reaches the window through the application,
     // and a repeated notice changes nothing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -26,12 +27,44 @@ void PumpFor(std::chrono::milliseconds duration)
               duration + std::chrono::seconds(1));
 }
 
+namespace {
+
+// Whether the window or one of its children has painted since this was made.
+class CPaintSeen : public wxEventFilter {
+public:
+    explicit CPaintSeen(const wxWindow* window) : m_window(window)
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~CPaintSeen() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_PAINT) {
+            for (auto* w = wxDynamicCast(event.GetEventObject(), wxWindow); w; w = w->GetParent())
+                m_seen = m_seen || w == m_window;
+        }
+        return Event_Skip;
+    }
+
+    bool Seen() const { return m_seen; }
+
+private:
+    const wxWindow* m_window;
+    bool m_seen = false;
+};
+
+}  // namespace
+
 void ShowOnScreen(wxWindow* window)
 {
+    CPaintSeen painted(window);
     window->Show();
-    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
-    // The X server maps the window a moment after the toolkit says it is shown.
-    PumpFor(std::chrono::milliseconds(100));
+    // The toolkit calls the window shown before the display server has mapped it, and input sent
+    // before then goes elsewhere. The display paints only what it has mapped: a paint asked for
+    // now comes back once the window is there.
+    window->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen() && painted.Seen(); }));
 }
 
 void Click(wxWindow* window)

@@ -54,7 +54,7 @@ protected:
     {
         Start();
         ASSERT_TRUE(WaitUntilUpdateEnabled());
-        PumpFor(700ms);
+        ASSERT_TRUE(WaitForMore(seen.startupChecks, 0));
         app.drivers = &withoutDriver;
         app.launcher = &launcher;
     }
@@ -62,7 +62,7 @@ protected:
     // The start-up timer fires now.
     void FireStartupTimer()
     {
-        wxTimer startupTimer(window, 0);
+        wxTimer startupTimer(window, CImageTransferFrame::kStartupTimerId);
         wxTimerEvent event(startupTimer);
         window->ProcessWindowEvent(event);
     }
@@ -114,7 +114,7 @@ TEST_F(DriverOfferTest, AsksNothingWhenTheCarriedDriverIsInstalled)
 {
     CModalAnswers noQuestions;
     Start();
-    PumpFor(1500ms);
+    ASSERT_TRUE(WaitForMore(seen.startupChecks, 0));
     EXPECT_TRUE(noQuestions.Questions().empty());
 }
 

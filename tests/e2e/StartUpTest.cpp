@@ -43,10 +43,14 @@ TEST_F(UpdaterTest, WithADamagedPackageSaysSoAndNeverUpdates)
         std::vector<uint8_t>& damaged = packages[i];
         damaged[at] ^= 0x80;
         log.statuses.clear();
+        const int opened = seen.portsOpened;
         StartCarrying("normal", damaged);
         EXPECT_EQ(log.statuses,
                   Strings{"ERROR: The OS resource is damaged! Please contact Kelvra Keyboards."});
-        PumpFor(1500ms);
+        // Connected, where an engine would ask the instrument at once; the instant instrument
+        // would have answered within the pause.
+        ASSERT_TRUE(WaitForMore(seen.portsOpened, opened));
+        PumpFor(300ms);
         EXPECT_EQ(log.statuses.size(), 1u);
         EXPECT_EQ(OSLabel(), "v6.66");
         EXPECT_FALSE(Button()->IsEnabled());
@@ -60,11 +64,12 @@ TEST_F(UpdaterTest, WithADamagedPackageSaysSoAndNeverUpdates)
 TEST_F(UpdaterTest, WarnsOncePerRefusalWhileAnotherApplicationHoldsTheLumaro)
 {
     CModalAnswers user({wxID_OK, wxID_OK});
+    int retries = seen.portRetries;
     Start("busy");
     ASSERT_TRUE(PumpUntil([&] { return user.Questions().size() == 1; }));
-    PumpFor(1500ms);
+    ASSERT_TRUE(WaitForMore(seen.portRetries, retries));
     EXPECT_EQ(user.Questions().size(), 1u);
-    EXPECT_EQ(portEvents.accessDenied, 1);
+    EXPECT_EQ(seen.accessDenied, 1);
     const CModalAnswers::Question& warning = user.Questions()[0];
     EXPECT_EQ(warning.caption, "Unable To Contact Lumaro");
     EXPECT_EQ(warning.message, "Unable to contact the Lumaro connected to the USB-port. The "
@@ -76,11 +81,12 @@ TEST_F(UpdaterTest, WarnsOncePerRefusalWhileAnotherApplicationHoldsTheLumaro)
     EXPECT_FALSE(Button()->IsEnabled());
 
     // Reconnected while still held: one more refusal, one more warning.
+    retries = seen.portRetries;
     Reconnect();
     ASSERT_TRUE(PumpUntil([&] { return user.Questions().size() == 2; }));
-    PumpFor(1500ms);
+    ASSERT_TRUE(WaitForMore(seen.portRetries, retries));
     EXPECT_EQ(user.Questions().size(), 2u);
-    EXPECT_EQ(portEvents.accessDenied, 2);
+    EXPECT_EQ(seen.accessDenied, 2);
 
     bench->GetBus().SetHeldByAnotherApplication(bench->GetPort(), false);
     Reconnect();
@@ -118,9 +124,10 @@ TEST_F(UpdaterTest, OffersNothingForAnOlderInstrumentOfTheMaker)
     PumpFor(500ms);
     const size_t shown = log.statuses.size();
 
+    const int arrived = seen.devicesArrived;
     bench->GetBus().Plug(std::make_shared<Mirlo::USB::Platform::CSimDriverInstrument>(),
                          Mirlo::USB::Ids::kQuorraInterfaceClass);
-    PumpFor(1500ms);
+    ASSERT_TRUE(WaitForMore(seen.devicesArrived, arrived));
     EXPECT_EQ(log.StatusesSince(shown), Strings{});
     EXPECT_FALSE(Button()->IsEnabled());
 

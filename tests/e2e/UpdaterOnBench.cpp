@@ -1,5 +1,6 @@
 #include "tests/e2e/UpdaterOnBench.h"
 
+#include "usb/PortUSB.h"
 #include "usb/PortUSBEvents.h"
 #include "usb/USBEvents.h"
 
@@ -27,22 +28,33 @@ void CWindowLog::OnStatusText(const wxString& text)
         onStatus(statuses.back());
 }
 
-CPortEventCount::CPortEventCount()
+CWindowEventCount::CWindowEventCount()
 {
     wxEvtHandler::AddFilter(this);
 }
 
-CPortEventCount::~CPortEventCount()
+CWindowEventCount::~CWindowEventCount()
 {
     wxEvtHandler::RemoveFilter(this);
 }
 
-int CPortEventCount::FilterEvent(wxEvent& event)
+int CWindowEventCount::FilterEvent(wxEvent& event)
 {
-    if (event.GetEventType() == Mirlo::Port::EVT_PORT_ACCESS_DENIED)
+    const wxEventType type = event.GetEventType();
+    if (type == Mirlo::Port::EVT_PORT_ACCESS_DENIED)
         ++accessDenied;
-    else if (event.GetEventType() == Mirlo::USB::EVT_USB_DEVICE_REMOVED)
+    else if (type == Mirlo::USB::EVT_USB_DEVICE_ARRIVED)
+        ++devicesArrived;
+    else if (type == Mirlo::USB::EVT_USB_DEVICE_REMOVED)
         ++devicesRemoved;
+    else if (type == Mirlo::Port::EVT_PORT_OPENED)
+        ++portsOpened;
+    else if (type == wxEVT_TIMER && event.GetId() == Mirlo::Port::CPortUSB::kRetryTimerId)
+        ++portRetries;
+    else if (type == wxEVT_TIMER && event.GetId() == CImageTransferFrame::kStartupTimerId &&
+             dynamic_cast<CImageTransferFrame*>(
+                 static_cast<wxTimerEvent&>(event).GetTimer().GetOwner()) != nullptr)
+        ++startupChecks;
     return Event_Skip;
 }
 
@@ -108,6 +120,11 @@ bool UpdaterTest::WaitForStatus(const std::string& text, std::chrono::millisecon
                      limit);
 }
 
+bool UpdaterTest::WaitForMore(const int& count, int than, std::chrono::milliseconds limit)
+{
+    return PumpUntil([&] { return count > than; }, limit);
+}
+
 bool UpdaterTest::WaitUntilUpdateEnabled()
 {
     return PumpUntil([&] { return window && Button()->IsEnabled(); }, kUpdateLimit);
@@ -158,9 +175,9 @@ bool UpdaterTest::DisplayEnded()
 
 void UpdaterTest::Reconnect()
 {
-    const int removals = portEvents.devicesRemoved;
+    const int removals = seen.devicesRemoved;
     Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return portEvents.devicesRemoved > removals; }));
+    ASSERT_TRUE(WaitForMore(seen.devicesRemoved, removals));
     PlugIn();
 }
 

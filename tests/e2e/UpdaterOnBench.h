@@ -43,17 +43,23 @@ public:
     std::function<void(const std::string&)> onStatus;
 };
 
-// Counts the busy-instrument announcements and the device removals that reach the window, whoever
-// handles them.
-class CPortEventCount : public wxEventFilter {
+// Counts what happens to the window and its port, whoever handles it: busy-instrument
+// announcements, devices found and gone, the port opening and retrying a held device, and the
+// driver checks of the start-up timer. Each is counted before it is handled; a pump that sees the
+// count has run its handler too.
+class CWindowEventCount : public wxEventFilter {
 public:
-    CPortEventCount();
-    ~CPortEventCount() override;
+    CWindowEventCount();
+    ~CWindowEventCount() override;
 
     int FilterEvent(wxEvent& event) override;
 
     int accessDenied = 0;
+    int devicesArrived = 0;
     int devicesRemoved = 0;
+    int portsOpened = 0;
+    int portRetries = 0;
+    int startupChecks = 0;
 };
 
 // The updater as a user meets it, on the demo's bench: the application's start-up makes the main
@@ -82,6 +88,8 @@ protected:
 
     bool WaitForStatus(const std::string& text, std::chrono::milliseconds limit = kUpdateLimit);
     bool WaitUntilUpdateEnabled();
+    // Pumps until the count has grown past what it was; false if it has not within the limit.
+    bool WaitForMore(const int& count, int than, std::chrono::milliseconds limit = 10s);
     // A real click on Update, which the window takes: its button goes disabled.
     void PressUpdate();
     // Presses Update and waits until the update has ended, either way.
@@ -107,7 +115,7 @@ protected:
 
     CUpdaterTestApp& app = static_cast<CUpdaterTestApp&>(*wxTheApp);
     CWindowLog log;
-    CPortEventCount portEvents;
+    CWindowEventCount seen;
     // How fast the Lumaro of the next Start works.
     DemoTiming timing = DemoTiming::Instant;
     std::unique_ptr<CDemoBench> bench;

@@ -1,5 +1,6 @@
 #include "ManagerFixture.h"
 #include "SimIdentityDevice.h"
+#include "TimerTicks.h"
 
 #include "sim/bus/SimErrors.h"
 #include "sim/bus/SimFault.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,19 +41,28 @@ std::string SerialIn(const CUSBMan& manager, uint8_t slot)
 
 TEST_F(ManagerTest, ABurstOfBroadcastsCausesOneScanAfterTheLast)
 {
+    const auto settle = ScanTiming{}.settle;
     MakeManager(ScanTiming{});  // the real 250 ms
-    Plug(Device("1"));          // the first broadcast
-    auto last = CScanCounter::Clock::now();
+    std::vector<CScanCounter::Clock::time_point> broadcasts{CScanCounter::Clock::now()};
+    Plug(Device("1"));  // the first broadcast
     for (int i = 0; i < 9; ++i) {
         PumpFor(20ms);
-        last = CScanCounter::Clock::now();
+        broadcasts.push_back(CScanCounter::Clock::now());
         manager->OnDeviceChange();
     }
     ASSERT_TRUE(PumpUntilScanned());
-    EXPECT_GE(services.Scans().front() - last, 250ms - kTimerGrain);
-
     PumpFor(400ms);
-    EXPECT_EQ(services.Scans().size(), 1u);
+
+    // Each broadcast puts the scan off by the settle time. A loaded machine may hold one pause of
+    // the burst longer than that, and the scan then comes inside the burst; the pauses as
+    // measured say where a scan may come, and after the last broadcast exactly one does.
+    const auto& scans = services.Scans();
+    for (const auto scan : scans) {
+        const auto before = std::ranges::upper_bound(broadcasts, scan);
+        ASSERT_NE(before, broadcasts.begin());
+        EXPECT_GE(scan - *std::prev(before), settle - kTimerGrain);
+    }
+    EXPECT_EQ(std::ranges::count_if(scans, [&](auto scan) { return scan > broadcasts.back(); }), 1);
     EXPECT_EQ(factory.Take(), (std::vector<Report>{{Kind::Arrived, 0, {}}}));
 }
 
@@ -185,31 +197,30 @@ TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgainAskingIncomp
 
 TEST_F(ManagerTest, AfterResumeScansPeriodicallyThenOnceMoreThenOnlyAfterBroadcasts)
 {
+    const CTimerTicks ticks(*manager);
+    const auto endedThenSettled = [&] {
+        const auto& intervals = ticks.Intervals();
+        return intervals.size() >= 2 && intervals.back() == kScaledScans.settle &&
+               intervals[intervals.size() - 2] == kScaledScans.resumeLength;
+    };
     const auto called = CScanCounter::Clock::now();
     manager->OnResume();
-    PumpFor(kScaledScans.resumeLength + kScaledScans.settle + 3 * kScaledScans.resumeInterval);
+    ASSERT_TRUE(PumpEventsUntil(endedThenSettled, 10 * kScaledScans.resumeLength));
 
+    // A loaded GUI thread scans late now and then, which stretches one gap and shrinks the next:
+    // the gaps are the timer's, as the program set it, and the scans never come before the
+    // schedule (under Wine a program's first timer comes a few hundred milliseconds late).
     const auto& scans = services.Scans();
     ASSERT_GE(scans.size(), 6u);
-    // A system may start both timers late alike (under Wine a program's first timer comes a few
-    // hundred milliseconds late). The resume mode began at the call at the earliest, and one
-    // interval before its first scan at the latest: lower bounds count from the one, upper bounds
-    // from the other.
-    const auto latestStart = scans.front() - kScaledScans.resumeInterval;
-    EXPECT_GE(scans.front() - called, kScaledScans.resumeInterval * 9 / 10);
-    for (size_t i = 0; i + 1 < scans.size(); ++i) {
-        if (scans[i] - latestStart < kScaledScans.resumeLength - kScaledScans.resumeInterval / 2) {
-            EXPECT_GE(scans[i + 1] - scans[i], kScaledScans.resumeInterval * 9 / 10) << i;
-            EXPECT_GE(scans[i] - called,
-                      kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1))
-                << i;
-        }
-    }
+    std::vector<std::chrono::milliseconds> schedule(scans.size() - 1, kScaledScans.resumeInterval);
+    schedule.push_back(kScaledScans.resumeLength);  // no periodic scan after the resume mode...
+    schedule.push_back(kScaledScans.settle);        // ...but one more a settle time after it
+    EXPECT_EQ(ticks.Intervals(), schedule);
+    for (size_t i = 0; i + 1 < scans.size(); ++i)
+        EXPECT_GE(scans[i] - called, kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1))
+            << i;
     EXPECT_GE(scans.back() - called, kScaledScans.resumeLength + kScaledScans.settle - kTimerGrain)
         << "the last scan comes a settle time after the resume mode ended";
-    EXPECT_LT(scans[scans.size() - 2] - latestStart,
-              kScaledScans.resumeLength + kScaledScans.resumeInterval / 2)
-        << "no periodic scan after the resume mode";
 
     manager->OnDeviceChange();
     ASSERT_TRUE(PumpUntilScanned());
