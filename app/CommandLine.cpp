@@ -12,14 +12,6 @@ namespace {
 constexpr char kProgram[] = "lumaro-update";
 constexpr int kUsageExitCode = 2;
 
-std::string Languages()
-{
-    std::string codes = kSourceLanguage;
-    for (const char* code : kTranslatedLanguages)
-        codes += std::string(", ") + code;
-    return codes;
-}
-
 std::string Usage()
 {
     return std::string("Usage: ") + kProgram + " [--help | --version]\n" + "   or: " + kProgram +
@@ -36,7 +28,7 @@ std::string Usage()
            "  --lang CODE\n"
            "             show the window in this language rather than the desktop's, one of\n"
            "             " +
-           Languages() + "\n";
+           WindowLanguageList() + "\n";
 }
 
 CommandLineAnswer Refuse(std::string_view what, std::string_view argument)
@@ -93,7 +85,7 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments)
                           option);
         value = arguments[at + 1];
         if (!capture && !IsWindowLanguage(value))
-            return Refuse("unknown language (" + Languages() + ")", value);
+            return Refuse("unknown language (" + WindowLanguageList() + ")", value);
     }
     return answer;
 }

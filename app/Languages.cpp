@@ -38,6 +38,14 @@ bool IsWindowLanguage(std::string_view code)
            std::ranges::find(kTranslatedLanguages, code) != std::end(kTranslatedLanguages);
 }
 
+std::string WindowLanguageList()
+{
+    std::string codes = kSourceLanguage;
+    for (const char* code : kTranslatedLanguages)
+        codes += std::string(", ") + code;
+    return codes;
+}
+
 std::string ChooseLanguage(const wxVector<wxString>& preferred)
 {
     for (const wxString& name : preferred)

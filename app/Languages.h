@@ -14,6 +14,8 @@ inline constexpr const char* kTranslatedLanguages[] = {"de", "es", "fr", "it", "
 
 // Whether the window speaks the language of this code: English or a translated one.
 bool IsWindowLanguage(std::string_view code);
+// The codes of the languages that the window speaks, for a user: "en, de, ...".
+std::string WindowLanguageList();
 
 // The window's language for a user who prefers these languages, most preferred first, as the
 // system names them ("de_DE.UTF-8", "de-AT", "zh-Hans-CN"): the first that the window speaks,
