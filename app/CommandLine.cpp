@@ -31,12 +31,15 @@ std::string Usage()
            WindowLanguageList() + "\n";
 }
 
-CommandLineAnswer Refuse(std::string_view what, std::string_view argument)
+// note: what the user should know besides, in brackets after the argument.
+CommandLineAnswer Refuse(std::string_view what, std::string_view argument,
+                         const std::string& note = {})
 {
     CommandLineAnswer answer;
     answer.exitCode = kUsageExitCode;
     answer.error = std::string(kProgram) + ": " + std::string(what) + " '" + std::string(argument) +
-                   "'\nTry '" + kProgram + " --help' for more information.\n";
+                   "'" + (note.empty() ? "" : " (" + note + ")") + "\nTry '" + kProgram +
+                   " --help' for more information.\n";
     return answer;
 }
 
@@ -85,7 +88,7 @@ CommandLineAnswer AnswerCommandLine(std::span<const char* const> arguments)
                           option);
         value = arguments[at + 1];
         if (!capture && !IsWindowLanguage(value))
-            return Refuse("unknown language (" + WindowLanguageList() + ")", value);
+            return Refuse("unknown language", value, "one of " + WindowLanguageList());
     }
     return answer;
 }

@@ -17,9 +17,11 @@ std::string StartTranslations(const std::string& requested)
     auto translations = std::make_unique<wxTranslations>();
     translations->SetLoader(CreateCatalogLoader().release());
     translations->SetLanguage(language);
+    // The catalog added last is searched first: the window's own words ("Done") before the
+    // toolkit's.
+    translations->AddStdCatalog();
     if (!translations->AddCatalog(kCatalogDomain))
         return kSourceLanguage;
-    translations->AddStdCatalog();
     wxTranslations::Set(translations.release());
     return language;
 }
