@@ -108,7 +108,10 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& p
     , m_startupTimer(this, kStartupTimerId)
     , m_usbEvents(std::make_unique<CWindowRelay>(*this))
 {
-    Record("window language", m_services.language);
+    // The log is in English whatever the window speaks; it names any other language that the
+    // owner read.
+    if (m_services.language != kSourceLanguage)
+        Record("window language", m_services.language);
     if (m_services.capture)
         Record("usb capture", m_services.capture->GetFile().string());
     wxPanel* panel = LoadLayout();

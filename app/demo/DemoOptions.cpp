@@ -124,7 +124,8 @@ std::string DemoUsage(std::string_view program)
     std::string usage = "Usage: " + std::string(program) + R"( [options]
 
 The Lumaro OS updater on a simulated USB bus, with one simulated Lumaro plugged in that runs
-OS 1.60 build 2900. Every text of the window's status line is printed as it appears.
+OS 1.60 build 2900. Every text of the window's status line is printed as it appears, in
+English as the session log keeps it.
 
   --scenario NAME       how the simulated Lumaro behaves (default: normal); see below
   --timing SPEED        instant or realistic (default: realistic, about 15 s for an update)

@@ -1,6 +1,6 @@
 #include "app/Languages.h"
 #include "app/StatusTranslation.h"
-#include "app/Translations.h"
+#include "tests/app/LanguageInUse.h"
 #include "tests/app/MainWindowFixture.h"
 #include "update/StatusFormats.h"
 #include "update/UpdateEngine.h"
@@ -9,34 +9,9 @@
 #include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/stattext.h>
-#include <wx/translation.h>
 
 #include <string>
 #include <vector>
-
-namespace {
-
-// The window's catalogs, and the toolkit's, in one language for the scope; English after it.
-class CLanguageInUse {
-public:
-    explicit CLanguageInUse(const std::string& code)
-    {
-        static const bool found =
-            (wxFileTranslationsLoader::AddCatalogLookupPathPrefix(LUMARO_CATALOG_FOLDER), true);
-        (void)found;
-        m_language = StartTranslations(code);
-    }
-    ~CLanguageInUse() { wxTranslations::Set(nullptr); }
-    CLanguageInUse(const CLanguageInUse&) = delete;
-    CLanguageInUse& operator=(const CLanguageInUse&) = delete;
-
-    const std::string& Language() const { return m_language; }
-
-private:
-    std::string m_language;
-};
-
-}  // namespace
 
 TEST(ChooseLanguage, TakesTheFirstPreferredLanguageThatTheWindowSpeaks)
 {
