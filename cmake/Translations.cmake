@@ -92,3 +92,8 @@ if(LUMARO_PLATFORM STREQUAL "linux")
             DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
   endforeach()
 endif()
+
+# Every catalog complete and format-checked, in the test command.
+add_test(NAME catalogs.complete
+         COMMAND ${CMAKE_COMMAND} -DPOT=${LUMARO_POT} -DPO_FOLDER=${PROJECT_SOURCE_DIR}/po
+                 "-DLANGUAGES=${LUMARO_LANGUAGES}" -P ${PROJECT_SOURCE_DIR}/po/check-catalogs.cmake)
