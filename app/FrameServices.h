@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/Languages.h"
 #include "usb/TransferLimits.h"
 
 #include <filesystem>
+#include <string>
 
 class IInstallerLauncher;
 class ISleepInhibitor;
@@ -40,4 +42,6 @@ struct FrameServices {
     std::filesystem::path sessionLogFolder{};
     // The capture of the session's USB, which the session log names; none when not asked for.
     Mirlo::USB::Capture::CCaptureWriter* capture = nullptr;
+    // The language that the window speaks, which the session log names.
+    std::string language = kSourceLanguage;
 };

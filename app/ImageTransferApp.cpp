@@ -5,6 +5,7 @@
 #include "app/InstallerLauncher.h"
 #include "app/SleepInhibitor.h"
 #include "app/System.h"
+#include "app/Translations.h"
 #include "drivertools/InfServices.h"
 #include "usb/capture/CaptureWriter.h"
 #include "usb/capture/CapturingUSBServices.h"
@@ -29,13 +30,14 @@ CImageTransferApp::~CImageTransferApp() = default;
 bool CImageTransferApp::OnInit()
 {
     Mirlo::CApplication::OnInit();
+    m_language = StartTranslations(m_requestedLanguage);
     ShowMainWindow();
     return true;
 }
 
 void CImageTransferApp::ShowMainWindow()
 {
-    m_frame = CreateMainWindow(Title());
+    m_frame = CreateMainWindow(wxString::Format(wxGetTranslation(kTitleFormat), kModelName));
     SetTopWindow(m_frame);
     m_frame->Show();
     BringToForeground(*m_frame);
@@ -58,12 +60,18 @@ FrameServices CImageTransferApp::GetFrameServices()
                            GetSleepInhibitor(), *this};
     services.sessionLogFolder = GetSessionLogFolder();
     services.capture = m_capture.get();
+    services.language = m_language;
     return services;
 }
 
 void CImageTransferApp::CaptureUSBTo(std::filesystem::path file)
 {
     m_captureFile = std::move(file);
+}
+
+void CImageTransferApp::SpeakLanguage(std::string code)
+{
+    m_requestedLanguage = std::move(code);
 }
 
 Mirlo::USB::Platform::IUSBServices& CImageTransferApp::GetUSBServices()

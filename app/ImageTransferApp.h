@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class IInstallerLauncher;
 class ISleepInhibitor;
@@ -43,6 +44,8 @@ public:
 
     // Before the start-up: the session's USB goes into a capture in the file.
     void CaptureUSBTo(std::filesystem::path file);
+    // Before the start-up: the window speaks this language rather than the desktop's.
+    void SpeakLanguage(std::string code);
 
     // The USB services that the window's machinery runs on: the system's, recorded in the capture
     // when one was asked for. They outlive every window.
@@ -69,6 +72,8 @@ private:
     wxWeakRef<CImageTransferFrame> m_frame;
     std::unique_ptr<Mirlo::USB::Platform::IUSBServices> m_usbServices;
     std::filesystem::path m_captureFile;
+    std::string m_requestedLanguage;
+    std::string m_language = kSourceLanguage;
     std::shared_ptr<Mirlo::USB::Capture::CCaptureWriter> m_capture;
     std::unique_ptr<Mirlo::USB::Platform::IUSBServices> m_capturingServices;
     std::unique_ptr<DriverTools::IInfServices> m_installedDrivers;

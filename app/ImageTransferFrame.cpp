@@ -6,9 +6,11 @@
 #include "app/InstallerLauncher.h"
 #include "app/Resources.h"
 #include "app/SleepInhibitor.h"
+#include "app/StatusTranslation.h"
 #include "app/WindowRelay.h"
 #include "drivertools/DriverTools.h"
 #include "system/Sha256.h"
+#include "update/StatusFormats.h"
 #include "update/UpdateEngine.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
@@ -26,6 +28,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
@@ -51,7 +54,8 @@ constexpr int kStatusLines = 4;
 // The package's SHA-256 as the build computed it, in hex, under the package's id.
 constexpr char kPackageDigestType[] = "SHA256";
 constexpr std::size_t kSha256HexDigits = 64;
-constexpr char kNoPackage[] = "ERROR: No OS resource! Please contact Kelvra Keyboards.";
+constexpr char kNoPackage[] =
+    wxTRANSLATE("ERROR: No OS resource! Please contact Kelvra Keyboards.");
 
 // Who runs, as the first line of the session log says it.
 std::string SessionLogStart()
@@ -101,6 +105,10 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const wxPoint& p
     , m_startupTimer(this, kStartupTimerId)
     , m_usbEvents(std::make_unique<CWindowRelay>(*this))
 {
+    // The log is in English whatever the window speaks; it names any other language that the
+    // owner read.
+    if (m_services.language != kSourceLanguage)
+        Record("window language", m_services.language);
     if (m_services.capture)
         Record("usb capture", m_services.capture->GetFile().string());
     wxPanel* panel = LoadLayout();
@@ -150,8 +158,10 @@ void CImageTransferFrame::FindControls(wxPanel* panel)
         m_statusText->SetMinSize({width, kStatusLines * m_statusText->GetCharHeight()});
     }
     m_updateButton = XRCCTRL(*panel, "ID_UPDATE_BUTTON", wxButton);
-    if (m_updateButton)
+    if (m_updateButton) {
+        m_updateButton->SetLabel(_("Update"));
         m_updateButton->Disable();
+    }
     m_progressBar = XRCCTRL(*panel, "ID_PROGRESS_BAR", wxGauge);
     if (auto* logo = XRCCTRL(*panel, "ID_LOGO", wxStaticBitmap))
         logo->SetBitmap(LoadLogo());
@@ -167,9 +177,10 @@ void CImageTransferFrame::NameForAssistiveTechnology(wxPanel& panel)
         AccessibleText::SetName(*logo, wxString::Format("%s %s", kBrandName, kModelName));
     if (m_osText)
         AccessibleText::SetDescription(
-            *m_osText, wxString::Format("The %s OS version that this updater carries", kModelName));
+            *m_osText,
+            wxString::Format(_("The %s OS version that this updater carries"), kModelName));
     if (m_progressBar) {
-        AccessibleText::SetName(*m_progressBar, "Update progress");
+        AccessibleText::SetName(*m_progressBar, _("Update progress"));
         if (m_statusText)
             AccessibleText::SetDescribedBy(*m_progressBar, *m_statusText);
     }
@@ -218,13 +229,13 @@ void CImageTransferFrame::CreateEngine()
     m_engine = std::make_unique<CUpdateEngine>(*this, *m_port, m_services.updateDone);
     m_engine->SetJournal(this);
     if (!mapped) {
-        SetStatusText("ERROR: Unable to find OS resource.");
+        SetStatusText(wxTRANSLATE("ERROR: Unable to find OS resource."));
         SetStatusText(kNoPackage);
         return;
     }
     m_engine->SetPackageDigest(m_packageDigest);
     if (m_engine->ValidatePackage(m_packageData, m_packageSize))
-        SetStatusText(wxString::Format("Please connect your %s to the USB port.", kModelName));
+        SetStatusText(wxString::Format(StatusFormat::kConnectPrompt, kModelName));
     else
         SetStatusText(kNoPackage);
 }
@@ -291,17 +302,20 @@ void CImageTransferFrame::ShowMessage(const wxString& text)
 
 void CImageTransferFrame::SetStatusText(const wxString& text)
 {
+    // The log keeps the text in English, for the maker's support; the owner reads it in the
+    // window's language.
     Record("status", text);
     m_lastStatus = text;
     if (m_updateRunning)
         RecordOutcomeLater();
+    const wxString shown = TranslatedStatus(text);
     // The bar's description is the status text, so that a screen reader that stops on the bar
     // reads what it measures.
     if (m_progressBar)
-        AccessibleText::SetDescription(*m_progressBar, text);
+        AccessibleText::SetDescription(*m_progressBar, shown);
     if (!m_statusText)
         return;
-    m_statusText->SetLabel(text);
+    m_statusText->SetLabel(shown);
     // A message wider than the label breaks into lines at its spaces instead of being cut off.
     m_statusText->Wrap(m_statusText->GetClientSize().GetWidth());
 }
@@ -319,7 +333,7 @@ void CImageTransferFrame::EnableUpdate(bool enable)
         return;
     if (m_done && !enable) {
         m_done = false;
-        m_updateButton->SetLabel("Send");
+        m_updateButton->SetLabel(_("Send"));
     }
     m_updateButton->Enable(enable);
     if (enable)
@@ -345,7 +359,7 @@ void CImageTransferFrame::OnUpdateDone()
     AllowSystemSleep(true);
     m_done = true;
     if (m_updateButton) {
-        m_updateButton->SetLabel("Done");
+        m_updateButton->SetLabel(_("Done"));
         m_updateButton->Enable();
         OfferUpdateButton();
     }
@@ -380,8 +394,8 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 
     wxMessageDialog question(
         this,
-        "It is recommended that you install the latest version of the Tevora USB Driver.\n\n"
-        "Do you want to start the installation now?",
+        _("It is recommended that you install the latest version of the Tevora USB Driver.\n\n"
+          "Do you want to start the installation now?"),
         GetTitle(), wxYES_NO | wxICON_INFORMATION);
     if (question.ShowModal() != wxID_YES)
         return;
@@ -436,8 +450,8 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
     }
     // No is the default: a stray Enter must not cut off an update and leave the instrument
     // without an operating system.
-    switch (wxMessageBox("Update is in progress. Are you sure you want to quit?",
-                         "Kelvra Update Tool", wxYES_NO | wxNO_DEFAULT, this)) {
+    switch (wxMessageBox(_("Update is in progress. Are you sure you want to quit?"),
+                         _("Kelvra Update Tool"), wxYES_NO | wxNO_DEFAULT, this)) {
     case wxYES: Destroy(); break;
     case wxNO:
         if (event.CanVeto())
@@ -460,11 +474,11 @@ void CImageTransferFrame::OnAccessDenied(Mirlo::Port::CPortUSBEventEx&)
     Record("usb held by another application");
     wxMessageBox(
         wxString::Format(
-            "Unable to contact the %s connected to the USB-port. The instrument appears to be "
-            "in use by another application.\n\nPlease make sure that you have no other Kelvra "
-            "applications running, then re-connect instrument or restart this application.",
+            _("Unable to contact the %s connected to the USB-port. The instrument appears to be "
+              "in use by another application.\n\nPlease make sure that you have no other Kelvra "
+              "applications running, then re-connect instrument or restart this application."),
             kModelName),
-        wxString::Format("Unable To Contact %s", kModelName), wxOK | wxICON_WARNING, this);
+        wxString::Format(_("Unable To Contact %s"), kModelName), wxOK | wxICON_WARNING, this);
 }
 
 void CImageTransferFrame::OnPortOpened(Mirlo::Port::CPortUSBEvent& event)

@@ -81,6 +81,8 @@ public:
     // Lets go of the session log's file before an end that skips the window's teardown (Windows
     // cannot remove a folder whose file is open).
     void EndSessionLog() { m_sessionLog.End(); }
+    // The status line's text as it was reported, in English whatever the window speaks.
+    const wxString& GetReportedStatus() const { return m_lastStatus; }
     // Whether the window has its update engine: it has none once it has found the carried package
     // damaged, and so never updates.
     bool CanUpdate() const { return m_engine != nullptr; }

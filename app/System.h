@@ -6,6 +6,7 @@
 
 class IInstallerLauncher;
 class ISleepInhibitor;
+class wxTranslationsLoader;
 class wxWindow;
 
 namespace DriverTools {
@@ -33,3 +34,6 @@ std::unique_ptr<ISleepInhibitor> CreateSleepInhibitor(const std::string& who);
 std::filesystem::path SessionLogFolder();
 // Brings the program's window in front of the others, with the keyboard focus.
 void BringToForeground(wxWindow& window);
+// Where the window's catalogs and the toolkit's are found for the system: files beside the
+// program or under the system's locale folder, or the executable's own resources.
+std::unique_ptr<wxTranslationsLoader> CreateCatalogLoader();

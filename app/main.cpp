@@ -26,6 +26,7 @@ void MakeApplication(const CommandLineAnswer& answer)
     auto app = std::make_unique<CImageTransferApp>();
     if (!answer.captureFile.empty())
         app->CaptureUSBTo(answer.captureFile);
+    app->SpeakLanguage(answer.language);
     wxApp::SetInstance(app.release());
 }
 

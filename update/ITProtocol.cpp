@@ -2,6 +2,7 @@
 
 #include "package/ByteSum16.h"
 #include "protocol/port/PortBase.h"
+#include "update/StatusFormats.h"
 #include "update/Transmit.h"
 
 #include <algorithm>
@@ -69,7 +70,8 @@ bool CITProtocol::StartImage(const uint8_t* data, uint32_t size)
     m_imageSize = size;
     m_success = false;
     if (m_blockSize == 0 && size != 0) {
-        m_progress.ShowMessage("ERROR: Messages to the instrument are too small to carry data.");
+        m_progress.ShowMessage(
+            wxTRANSLATE("ERROR: Messages to the instrument are too small to carry data."));
         Fail();
         return false;
     }
@@ -168,7 +170,7 @@ void CITProtocol::AfterUIProgress()
     case kFirstEraseProgress: FirstErase(); return;
     case kEraseProgressShown: EraseSector(); return;
     default:
-        m_progress.ShowMessage("ERROR: Progress sending failed");
+        m_progress.ShowMessage(wxTRANSLATE("ERROR: Progress sending failed"));
         Fail();
         return;
     }
@@ -188,7 +190,7 @@ void CITProtocol::OnRpyInfo(const CRpyInfo& reply)
         return;
     const MemoryList& memory = reply.lists[kMemory];
     if (memory.count == 0) {
-        m_progress.ShowMessage("ERROR: Instrument reports no memory for the update.");
+        m_progress.ShowMessage(wxTRANSLATE("ERROR: Instrument reports no memory for the update."));
         Fail();
         return;
     }
@@ -200,8 +202,8 @@ void CITProtocol::OnRpyInfo(const CRpyInfo& reply)
                                : (m_imageSize != 0 ? UINT64_MAX : 0);
     if (needed > region.sectorCount) {
         const uint64_t kib = (uint64_t{region.sectorCount} * region.sectorSize) >> 10;
-        m_progress.SetStatusText(wxString::Format("Error: File is too big! Memory is only %llu KB.",
-                                                  static_cast<unsigned long long>(kib)));
+        m_progress.SetStatusText(
+            wxString::Format(StatusFormat::kFileTooBig, static_cast<unsigned long long>(kib)));
         Fail();
         return;
     }
@@ -218,7 +220,7 @@ void CITProtocol::OnRpyInfo(const CRpyInfo& reply)
 
 void CITProtocol::FirstErase()
 {
-    m_progress.ShowMessage("Freeing space for update...");
+    m_progress.ShowMessage(wxTRANSLATE("Freeing space for update..."));
     m_progress.SetProgress(0);
     EraseSector();
 }
@@ -238,7 +240,7 @@ void CITProtocol::OnAckErase(const CAckErase& reply)
         return;
     if (reply.result != 0) {
         NoteRefusal("CAckErase", reply.result, wxString::Format("sector %u", m_sectorsErased));
-        m_progress.SetStatusText(wxString::Format("Erase sector %u failed", m_sectorsErased));
+        m_progress.SetStatusText(wxString::Format(StatusFormat::kEraseFailed, m_sectorsErased));
         Fail();
         return;
     }
@@ -273,7 +275,7 @@ void CITProtocol::OnSettled(wxTimerEvent&)
 
 void CITProtocol::BeginTransfer()
 {
-    m_progress.ShowMessage("Sending update...");
+    m_progress.ShowMessage(wxTRANSLATE("Sending update..."));
     m_success = false;
     m_checksum = 0;
     m_remaining = m_imageSize;
@@ -292,7 +294,7 @@ void CITProtocol::OnAckXfrBegin(const CAckXfrBegin& reply)
         return;
     if (reply.result != 0) {
         NoteRefusal("CAckXfrBegin", reply.result);
-        m_progress.ShowMessage("ERROR: Unable to initiate data transfer.");
+        m_progress.ShowMessage(wxTRANSLATE("ERROR: Unable to initiate data transfer."));
         Fail();
         return;
     }
@@ -314,7 +316,7 @@ void CITProtocol::AcknowledgeBlock(uint16_t result)
         // Blocks are counted from 0, as sectors are; only the last one may be short.
         NoteRefusal("CAckXfrData", result,
                     wxString::Format("data block %u", (m_offset - 1) / m_blockSize));
-        m_progress.ShowMessage("ERROR: Data transfer failed.");
+        m_progress.ShowMessage(wxTRANSLATE("ERROR: Data transfer failed."));
         Fail();
         return;
     }
@@ -354,7 +356,7 @@ void CITProtocol::OnAckXfrEnd(const CAckXfrEnd& reply)
         return;
     if (reply.result != 0) {
         NoteRefusal("CAckXfrEnd", reply.result);
-        m_progress.ShowMessage("ERROR: Unable to complete data transfer.");
+        m_progress.ShowMessage(wxTRANSLATE("ERROR: Unable to complete data transfer."));
         Fail();
         return;
     }
@@ -424,7 +426,7 @@ void CITProtocol::OnTimeout()
         Report(m_success);
         return;
     default:
-        m_progress.ShowMessage("ERROR: Timeout: No reply from synth");
+        m_progress.ShowMessage(wxTRANSLATE("ERROR: Timeout: No reply from synth"));
         Fail();
         return;
     }

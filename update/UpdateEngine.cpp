@@ -5,6 +5,7 @@
 #include "system/Sha256.h"
 #include "update/ITProtocol.h"
 #include "update/Identity.h"
+#include "update/StatusFormats.h"
 #include "update/Transmit.h"
 
 #include <algorithm>
@@ -37,9 +38,9 @@ CBinFile ReadOSImage(const CCabFile& package)
 const char* FindOSImageFault(const CCabFile& package)
 {
     if (FindOSImage(package) == nullptr)
-        return "ERROR: Resource CAB-file parse error.";
+        return wxTRANSLATE("ERROR: Resource CAB-file parse error.");
     if (!ReadOSImage(package).IsValid())
-        return "ERROR: OS BinFile seems broken. Checksum does not match.";
+        return wxTRANSLATE("ERROR: OS BinFile seems broken. Checksum does not match.");
     return nullptr;
 }
 
@@ -93,8 +94,8 @@ bool CUpdateEngine::ValidatePackage(const uint8_t* data, int size)
 {
     const CCabFile package(data, size);
     if (!package.IsValid()) {
-        m_progress.SetStatusText("ERROR: Resource CAB-file does not validate.");
-        m_progress.ShowMessage("ERROR: Resource CAB-file does note validate.");
+        m_progress.SetStatusText(wxTRANSLATE("ERROR: Resource CAB-file does not validate."));
+        m_progress.ShowMessage(wxTRANSLATE("ERROR: Resource CAB-file does note validate."));
         return false;
     }
     if (const char* fault = FindOSImageFault(package))
@@ -129,11 +130,11 @@ bool CUpdateEngine::StartUpdate(const uint8_t* data, int size)
 bool CUpdateEngine::Prepare()
 {
     if (m_state != kIdle) {
-        m_progress.ShowMessage("Cannot process files if not idle.");
+        m_progress.ShowMessage(wxTRANSLATE("Cannot process files if not idle."));
         return false;
     }
     if (!m_port.IsOpen()) {
-        m_progress.ShowMessage(wxString::Format("ERROR: No %s connected.", kModelName));
+        m_progress.ShowMessage(wxString::Format(StatusFormat::kNotConnected, kModelName));
         return false;
     }
     // The device's own figure, but never more than the transport can write (a longer frame
@@ -186,8 +187,7 @@ void CUpdateEngine::OnConnected(uint16_t version, uint16_t build)
             OnUpdateVerified();
             return;
         }
-        Fail(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
-                              ProductName(), version, build));
+        Fail(wxString::Format(StatusFormat::kUpdateFailed, ProductName(), version, build));
         return;
     default: Fail(wxString()); return;
     }
@@ -198,26 +198,25 @@ void CUpdateEngine::OnDisconnected()
     switch (m_state) {
     case kIdle:
         if (m_port.GetDeviceInfo() != CUSBDeviceInfo::Empty())
-            m_progress.ShowMessage(wxString::Format("%s disconnected.", ProductName()));
+            m_progress.ShowMessage(wxString::Format(StatusFormat::kDisconnected, ProductName()));
         else
-            m_progress.ShowMessage(
-                wxString::Format("Please connect your %s to the USB port.", kModelName));
+            m_progress.ShowMessage(wxString::Format(StatusFormat::kConnectPrompt, kModelName));
         m_progress.EnableUpdate(false);
         return;
     case kFailed: m_state = kIdle; return;
     case kRebootToUpdate:
-        m_progress.ShowMessage("Rebooting to update mode...");
+        m_progress.ShowMessage(wxTRANSLATE("Rebooting to update mode..."));
         m_state = kWaitUpdateMode;
         return;
     case kRebootToOS:
-        m_progress.ShowMessage("Waiting for reboot to complete...");
+        m_progress.ShowMessage(wxTRANSLATE("Waiting for reboot to complete..."));
         m_state = kWaitOS;
         return;
     default:
         if (m_port.GetDeviceInfo() != CUSBDeviceInfo::Empty())
-            Fail(wxString::Format("ERROR: Lost contact with %s.", ProductName()));
+            Fail(wxString::Format(StatusFormat::kLostContact, ProductName()));
         else
-            Fail("ERROR: Lost contact with instrument");
+            Fail(wxTRANSLATE("ERROR: Lost contact with instrument"));
         m_failedByLeaving = true;
         return;
     }
@@ -263,8 +262,8 @@ void CUpdateEngine::StoreVersionSpec(uint8_t component, const CRpyVersionSpec& r
     StopTimeout();
     ComponentVersion& stored = m_components[component];
     if (reply.result == CRpyVersionSpec::kNotReported) {
-        m_progress.SetStatusText("Connected, but unable to get " + ComponentName(component) +
-                                 " version and build.");
+        m_progress.SetStatusText(
+            wxString::Format(StatusFormat::kNoVersion, ComponentName(component)));
         stored = ComponentVersion{};
         return;
     }
@@ -279,7 +278,7 @@ void CUpdateEngine::FinishVersionQueries()
     const ComponentVersion& os = m_components[kFirmwareOS];
     if (os.version != kUnknown && os.build != kUnknown)
         m_progress.SetStatusText(
-            wxString::Format("Your current OS is %s.", FormatVersion(os.version, os.build)));
+            wxString::Format(StatusFormat::kCurrentOS, FormatVersion(os.version, os.build)));
 }
 
 void CUpdateEngine::ReportInstrumentInfo()
@@ -318,7 +317,7 @@ void CUpdateEngine::OnRpyVersion(const CRpyVersion& reply)
         return;
     }
     if (m_rebootAttempts != 0) {
-        Fail("ERROR: Synth is still not in update mode after reboot.");
+        Fail(wxTRANSLATE("ERROR: Synth is still not in update mode after reboot."));
         return;
     }
     ++m_rebootAttempts;
@@ -339,7 +338,7 @@ void CUpdateEngine::StartTransfer(const CRpyProtocol& reply)
     constexpr uint32_t kDisplayVersion = Kesta::Protocol::UI::CUIBase::kVersion;
 
     if (!reply.present[kITProtocol]) {
-        Fail("ERROR: Instrument does not support IT-protocol.");
+        Fail(wxTRANSLATE("ERROR: Instrument does not support IT-protocol."));
         return;
     }
     m_itVersion = reply.version[kITProtocol];
@@ -377,13 +376,13 @@ void CUpdateEngine::ITProtocolFinished(bool success)
         Fail(wxString());  // the client has said why
         return;
     }
-    m_progress.ShowMessage("Restarting...");
+    m_progress.ShowMessage(wxTRANSLATE("Restarting..."));
     Reboot(kFirmwareOS, kRebootToOS);
 }
 
 void CUpdateEngine::ITProtocolFinishedBoot(unsigned address)
 {
-    m_progress.ShowMessage("BIN-file code section started.");
+    m_progress.ShowMessage(wxTRANSLATE("BIN-file code section started."));
     CReqBoot request(*this);
     request.address = address;
     Post(request, kIdle);
@@ -413,7 +412,7 @@ void CUpdateEngine::OnUpdateVerified()
 
 void CUpdateEngine::OnTimeout()
 {
-    Fail("ERROR: Timeout: No reply from synth");
+    Fail(wxTRANSLATE("ERROR: Timeout: No reply from synth"));
 }
 
 // --- sending and failing ---

@@ -9,6 +9,7 @@
 #include "usb/instrumentport/InstrumentPort.h"
 
 #include <wx/string.h>
+#include <wx/translation.h>
 
 #include <array>
 #include <cstdint>
@@ -65,10 +66,10 @@ public:
     CUpdateEngine& operator=(const CUpdateEngine&) = delete;
 
     // The status that ends a verified update.
-    static constexpr char kUpdateCompleted[] = "Update completed successfully.";
+    static constexpr char kUpdateCompleted[] = wxTRANSLATE("Update completed successfully.");
     // What the user is told of a carried package that is not the one the program was built with.
     static constexpr char kPackageDamaged[] =
-        "ERROR: The OS resource is damaged! Please contact Kelvra Keyboards.";
+        wxTRANSLATE("ERROR: The OS resource is damaged! Please contact Kelvra Keyboards.");
 
     // Checks the package that the program carries and shows the OS version it holds. On a
     // refusal the status line and the message say why.

@@ -19,6 +19,7 @@ CDemoApp::CDemoApp(DemoOptions options) : m_options(std::move(options))
 {
     if (!m_options.captureFile.empty())
         CaptureUSBTo(m_options.captureFile);
+    SpeakLanguage(m_options.language);
 }
 
 CDemoApp::~CDemoApp() = default;

@@ -1,5 +1,6 @@
 #include "app/demo/DemoOptions.h"
 
+#include "app/Languages.h"
 #include "sim/lumaro/Scenario.h"
 
 #include <algorithm>
@@ -101,6 +102,10 @@ DemoCommandLine ParseDemoCommandLine(std::span<const char* const> arguments)
             if (!value || value->empty())
                 return refuse("--capture takes a file name");
             options.captureFile = *value;
+        } else if (line.Take("--lang", value)) {
+            if (!value || !IsWindowLanguage(*value))
+                return refuse("--lang takes one of " + WindowLanguageList());
+            options.language = *value;
         } else if (line.Take("--time-limit", value)) {
             const std::optional<int> seconds = value ? ParseSeconds(*value) : std::nullopt;
             if (!seconds)
@@ -119,7 +124,8 @@ std::string DemoUsage(std::string_view program)
     std::string usage = "Usage: " + std::string(program) + R"( [options]
 
 The Lumaro OS updater on a simulated USB bus, with one simulated Lumaro plugged in that runs
-OS 1.60 build 2900. Every text of the window's status line is printed as it appears.
+OS 1.60 build 2900. Every text of the window's status line is printed as it appears, in
+English as the session log keeps it.
 
   --scenario NAME       how the simulated Lumaro behaves (default: normal); see below
   --timing SPEED        instant or realistic (default: realistic, about 15 s for an update)
@@ -134,6 +140,7 @@ OS 1.60 build 2900. Every text of the window's status line is printed as it appe
                         carries; the program refuses any package but the one it was built with
   --capture FILE        record the session's USB transfers in FILE, a pcapng capture that
                         Wireshark reads; the session log names it
+  --lang CODE           show the window in this language rather than the desktop's
   --help                this text
 
 Scenarios:

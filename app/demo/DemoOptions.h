@@ -25,6 +25,8 @@ struct DemoOptions {
     std::string packageFile;
     // Where the session's USB is recorded; none when empty.
     std::string captureFile;
+    // The window's language; the desktop's when empty.
+    std::string language;
 };
 
 // The command line read: the options, or that help was asked for, or why it is refused.

@@ -37,7 +37,7 @@ CUnattendedRun::CUnattendedRun(CWatchedFrame& frame, const DemoOptions& options)
     , m_options(options)
     , m_tick(this)
     , m_transferShot(this)
-    , m_lastStatus(frame.GetStatusText())
+    , m_lastStatus(frame.GetReportedStatus())
 {
     m_messageBoxes.Register();
     Bind(wxEVT_TIMER, &CUnattendedRun::OnTick, this, m_tick.GetId());

@@ -1,7 +1,6 @@
 #include "app/demo/WatchedFrame.h"
 
 #include <wx/button.h>
-#include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 CWatchedFrame::CWatchedFrame(const wxString& title, const FrameServices& services,
@@ -10,7 +9,7 @@ CWatchedFrame::CWatchedFrame(const wxString& title, const FrameServices& service
     , m_watcher(watcher)
 {
     // While the window was being built, its calls reached the window's own operations only.
-    m_watcher.OnStatusText(GetStatusText());
+    m_watcher.OnStatusText(GetReportedStatus());
     // Bound handlers come before the window's own table.
     Bind(wxEVT_BUTTON, &CWatchedFrame::OnButton, this, XRCID("ID_UPDATE_BUTTON"));
 }
@@ -37,17 +36,6 @@ void CWatchedFrame::SetOSText(const wxString& text)
 {
     CImageTransferFrame::SetOSText(text);
     m_watcher.OnOSText(text);
-}
-
-wxString CWatchedFrame::GetStatusText() const
-{
-    const auto* status = dynamic_cast<wxStaticText*>(FindWindow(XRCID("ID_STATIC_TEXT")));
-    if (status == nullptr)
-        return {};
-    // The label breaks a long text into lines at its spaces.
-    wxString text = status->GetLabel();
-    text.Replace("\n", " ");
-    return text;
 }
 
 wxButton* CWatchedFrame::GetUpdateButton() const

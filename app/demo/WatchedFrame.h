@@ -28,7 +28,6 @@ public:
     void SetStatusText(const wxString& text) override;
     void SetOSText(const wxString& text) override;
 
-    wxString GetStatusText() const;
     wxButton* GetUpdateButton() const;
 
 private:

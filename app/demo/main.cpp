@@ -2,6 +2,7 @@
 #include "app/demo/DemoOptions.h"
 
 #include <wx/init.h>
+#include <wx/translation.h>
 
 #include <iostream>
 #include <memory>
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     auto app = std::make_unique<CDemoApp>(line.options);
     if (!line.options.packageFile.empty() && !app->UsePackageFile(line.options.packageFile))
         return 1;
+    // The catalogs as the build made them, wherever the demo runs from.
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(LUMARO_CATALOG_FOLDER);
     wxApp::SetInstance(app.release());
     int toolkitArgc = 1;
     return wxEntry(toolkitArgc, argv);

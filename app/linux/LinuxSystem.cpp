@@ -8,6 +8,9 @@
 #include "drivertools/inffolder/InfFolder.h"
 #include "usb/platform/libusb/LibusbServices.h"
 
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/translation.h>
 #include <wx/window.h>
 
 #include <cstdlib>
@@ -49,4 +52,13 @@ std::filesystem::path SessionLogFolder()
 void BringToForeground(wxWindow& window)
 {
     window.Raise();
+}
+
+std::unique_ptr<wxTranslationsLoader> CreateCatalogLoader()
+{
+    // Beside the program in the build tree and in a folder installation; the system's locale
+    // folder, where the Debian package installs them, is searched anyway.
+    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(program.GetPath() + "/locale");
+    return std::make_unique<wxFileTranslationsLoader>();
 }

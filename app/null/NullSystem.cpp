@@ -4,6 +4,7 @@
 #include "app/System.h"
 #include "app/null/NullServices.h"
 
+#include <wx/translation.h>
 #include <wx/window.h>
 
 std::unique_ptr<Mirlo::USB::Platform::IUSBServices> CreateSystemUSBServices()
@@ -34,4 +35,9 @@ std::filesystem::path SessionLogFolder()
 void BringToForeground(wxWindow& window)
 {
     window.Raise();
+}
+
+std::unique_ptr<wxTranslationsLoader> CreateCatalogLoader()
+{
+    return std::make_unique<wxFileTranslationsLoader>();
 }

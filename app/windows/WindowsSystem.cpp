@@ -9,6 +9,7 @@
 #include "drivertools/windows/SetupApiInfServices.h"
 #include "usb/platform/win32/WinUsbServices.h"
 
+#include <wx/translation.h>
 #include <wx/window.h>
 
 #include <windows.h>
@@ -51,4 +52,10 @@ std::filesystem::path SessionLogFolder()
 void BringToForeground(wxWindow& window)
 {
     SetForegroundWindow(static_cast<HWND>(window.GetHWND()));
+}
+
+std::unique_ptr<wxTranslationsLoader> CreateCatalogLoader()
+{
+    // The catalogs are the executable's resources, so that the program stays one file.
+    return std::make_unique<wxResourceTranslationsLoader>();
 }

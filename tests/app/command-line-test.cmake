@@ -33,6 +33,11 @@ expect("an argument" 2 "^$" "lumaro-update: unexpected argument 'update.bin'\n" 
 expect("two options" 2 "^$" "lumaro-update: one option at a time, not also '--version'\n" --help --version)
 expect("--capture without a file" 2 "^$" "lumaro-update: a file name must follow '--capture'\n" --capture)
 expect("--capture with more" 2 "^$" "lumaro-update: one option at a time, not also '--help'\n" --capture c.pcapng --help)
+expect("--help names the languages" 0 "  --lang CODE\n.* en, de, es, fr, it, ja, zh_CN\n" ".*" --help)
+expect("--lang with a code that it does not speak" 2 "^$"
+       "lumaro-update: unknown language 'pt' \\(one of en, de, es, fr, it, ja, zh_CN\\)\n" --capture c.pcapng --lang pt)
+expect("--lang without a code" 2 "^$" "lumaro-update: a language code must follow '--lang'\n" --lang)
+expect("--lang twice" 2 "^$" "lumaro-update: once only '--lang'\n" --lang de --capture c.pcapng --lang fr)
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} command line case(s) failed")

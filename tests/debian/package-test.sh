@@ -3,11 +3,13 @@
 # looks for them, its control data, lintian's verdict (no errors), and the unpacked program started
 # on the display until its window shows and its session log is begun, then ended.
 #
-# Usage: package-test.sh BUILD_FOLDER VENDOR_ID
+# Usage: package-test.sh BUILD_FOLDER VENDOR_ID "LANGUAGE..."
 set -euo pipefail
 
 build=$1
 vendor=$2
+# The languages of the window's catalogs besides English, as a CMake list.
+languages=${3//;/ }
 scratch=$(mktemp -d)
 program=
 cleanup() {
@@ -48,11 +50,14 @@ expect_file -rw-r--r-- usr/share/doc/lumaro-update/copyright
 expect_file -rw-r--r-- usr/share/doc/lumaro-update/changelog.gz
 expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.inf
 expect_file -rw-r--r-- var/lib/lumaro/inf/oem-lumaro-update.origin
+for language in $languages; do
+  expect_file -rw-r--r-- "usr/share/locale/$language/LC_MESSAGES/lumaro-update.mo"
+done
 # The dissector goes where this system's Wireshark looks for Lua plug-ins of every user.
 lua_plugins=$(tshark -G folders 2>/dev/null | sed -n 's|^Global Lua Plugins:[[:space:]]*/||p')
 [ -n "$lua_plugins" ] || fail "tshark names no global Lua plug-in folder"
 expect_file -rw-r--r-- "$lua_plugins/lumaro.lua"
-if grep -v '^d' <<<"$contents" | grep -Ev ' \./(usr/(bin|lib/udev/rules\.d|lib/[^/]+/wireshark/plugins|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update))|var/lib/lumaro/inf)/[^/]+$'; then
+if grep -v '^d' <<<"$contents" | grep -Ev ' \./(usr/(bin|lib/udev/rules\.d|lib/[^/]+/wireshark/plugins|share/(applications|icons/hicolor/[0-9x]+/apps|man/man1|doc/lumaro-update|locale/[^/]+/LC_MESSAGES))|var/lib/lumaro/inf)/[^/]+$'; then
   fail "the package has files beyond those above"
 fi
 

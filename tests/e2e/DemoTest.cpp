@@ -150,6 +150,32 @@ TEST(Demo, UnattendedUpdatesTheSimulatedLumaroAndSavesTheWindow)
     EXPECT_FALSE(std::equal(image.GetData(), image.GetData() + bytes, transfer.GetData()));
 }
 
+// The whole update in the owner's language: it succeeds as in English, prints the English texts
+// that the session log keeps, and shows the window in the same size, with other texts.
+TEST(Demo, UpdatesInGermanAndInJapanese)
+{
+    const std::string unattended = "--unattended --timing instant --screenshot ";
+    const std::filesystem::path englishShot = Artifact("demo-en.png");
+    const DemoRun english = RunDemo(unattended + englishShot.string());
+    ASSERT_EQ(english.exitCode, 0);
+    wxImage englishImage;
+    ASSERT_TRUE(englishImage.LoadFile(englishShot.string(), wxBITMAP_TYPE_PNG));
+    const size_t bytes = static_cast<size_t>(englishImage.GetWidth()) *
+                         static_cast<size_t>(englishImage.GetHeight()) * 3;
+
+    for (const std::string language : {"de", "ja"}) {
+        SCOPED_TRACE(language);
+        const std::filesystem::path shot = Artifact(("demo-" + language + ".png").c_str());
+        const DemoRun run = RunDemo("--lang " + language + " " + unattended + shot.string());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.lines, english.lines);
+        wxImage image;
+        ASSERT_TRUE(image.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
+        ASSERT_EQ(image.GetSize(), englishImage.GetSize());
+        EXPECT_FALSE(std::equal(image.GetData(), image.GetData() + bytes, englishImage.GetData()));
+    }
+}
+
 // --help lists the scenarios that --scenario takes, each with what it does.
 TEST(Demo, HelpListsTheScenarios)
 {

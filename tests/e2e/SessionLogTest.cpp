@@ -1,5 +1,8 @@
+#include "tests/app/LanguageInUse.h"
 #include "tests/e2e/UpdaterOnBench.h"
 #include "tests/support/UtcStamp.h"
+
+#include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -76,6 +79,29 @@ TEST_F(UpdaterTest, LogsAnUpdateWithTheVersionsEveryStatusAndTheOutcome)
                  "usb disconnected", "status: Update completed successfully.",
                  "usb connected: Lumaro", "outcome: update completed successfully"}));
     EXPECT_EQ(Statuses(lines), log.statuses);
+}
+
+// In another language the window shows its texts translated, and the log keeps them in English
+// for the maker's support and names the language that the owner read.
+TEST_F(UpdaterTest, LogsInEnglishWhateverTheWindowSpeaks)
+{
+    CModalAnswers noQuestions;
+    const CLanguageInUse inUse("de");
+    app.language = inUse.Language();
+    Start();
+    EXPECT_EQ(window->FindWindow(XRCID("ID_STATIC_TEXT"))->GetLabel(),
+              wxString::FromUTF8("Bitte schließen Sie Ihr Lumaro an den USB-Anschluss an."));
+    ASSERT_TRUE(Update());
+    ASSERT_TRUE(PumpUntil([&] { return HasOutcome(SessionLog()); }));
+    EXPECT_EQ(window->FindWindow(XRCID("ID_STATIC_TEXT"))->GetLabel(),
+              "Update erfolgreich abgeschlossen.");
+    const Strings lines = SessionLog();
+
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "window language: de");
+    EXPECT_EQ(lines.back(), "outcome: update completed successfully");
+    EXPECT_EQ(Statuses(lines), log.statuses);
+    EXPECT_EQ(log.statuses.back(), "Update completed successfully.");
 }
 
 // A failed update ends its log with the text that said why, the error's code with it where it has

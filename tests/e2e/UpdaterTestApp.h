@@ -34,6 +34,8 @@ public:
     CTestFrame* lastWindow = nullptr;
     // For the windows made from now on.
     Mirlo::USB::TransferLimits usbLimits;
+    // The language that they tell their session logs: the catalogs that the test loads.
+    std::string language = kSourceLanguage;
 
 private:
     class CPresentDrivers : public DriverTools::IInfServices {
@@ -78,6 +80,7 @@ protected:
     {
         FrameServices services = GetFrameServices();
         services.usbLimits = usbLimits;
+        services.language = language;
         lastWindow = new CTestFrame(title, services, *watcher);
         return lastWindow;
     }
