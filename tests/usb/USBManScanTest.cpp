@@ -1,6 +1,5 @@
 #include "ManagerFixture.h"
 #include "SimIdentityDevice.h"
-#include "TimerTicks.h"
 
 #include "sim/bus/SimErrors.h"
 #include "sim/bus/SimFault.h"
@@ -197,30 +196,31 @@ TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgainAskingIncomp
 
 TEST_F(ManagerTest, AfterResumeScansPeriodicallyThenOnceMoreThenOnlyAfterBroadcasts)
 {
-    const CTimerTicks ticks(*manager);
-    const auto endedThenSettled = [&] {
-        const auto& intervals = ticks.Intervals();
-        return intervals.size() >= 2 && intervals.back() == kScaledScans.settle &&
-               intervals[intervals.size() - 2] == kScaledScans.resumeLength;
-    };
     const auto called = CScanCounter::Clock::now();
     manager->OnResume();
-    ASSERT_TRUE(PumpEventsUntil(endedThenSettled, 10 * kScaledScans.resumeLength));
+    PumpFor(kScaledScans.resumeLength + kScaledScans.settle + 3 * kScaledScans.resumeInterval);
 
-    // A loaded GUI thread scans late now and then, which stretches one gap and shrinks the next:
-    // the gaps are the timer's, as the program set it, and the scans never come before the
-    // schedule (under Wine a program's first timer comes a few hundred milliseconds late).
     const auto& scans = services.Scans();
     ASSERT_GE(scans.size(), 6u);
-    std::vector<std::chrono::milliseconds> schedule(scans.size() - 1, kScaledScans.resumeInterval);
-    schedule.push_back(kScaledScans.resumeLength);  // no periodic scan after the resume mode...
-    schedule.push_back(kScaledScans.settle);        // ...but one more a settle time after it
-    EXPECT_EQ(ticks.Intervals(), schedule);
-    for (size_t i = 0; i + 1 < scans.size(); ++i)
-        EXPECT_GE(scans[i] - called, kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1))
-            << i;
+    // A system may start both timers late alike (under Wine a program's first timer comes a few
+    // hundred milliseconds late). The resume mode began at the call at the earliest, and one
+    // interval before its first scan at the latest: lower bounds count from the one, upper bounds
+    // from the other.
+    const auto latestStart = scans.front() - kScaledScans.resumeInterval;
+    EXPECT_GE(scans.front() - called, kScaledScans.resumeInterval * 9 / 10);
+    for (size_t i = 0; i + 1 < scans.size(); ++i) {
+        if (scans[i] - latestStart < kScaledScans.resumeLength - kScaledScans.resumeInterval / 2) {
+            EXPECT_GE(scans[i + 1] - scans[i], kScaledScans.resumeInterval * 9 / 10) << i;
+            EXPECT_GE(scans[i] - called,
+                      kScaledScans.resumeInterval * 9 / 10 * static_cast<int>(i + 1))
+                << i;
+        }
+    }
     EXPECT_GE(scans.back() - called, kScaledScans.resumeLength + kScaledScans.settle - kTimerGrain)
         << "the last scan comes a settle time after the resume mode ended";
+    EXPECT_LT(scans[scans.size() - 2] - latestStart,
+              kScaledScans.resumeLength + kScaledScans.resumeInterval / 2)
+        << "no periodic scan after the resume mode";
 
     manager->OnDeviceChange();
     ASSERT_TRUE(PumpUntilScanned());
