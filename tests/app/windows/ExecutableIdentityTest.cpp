@@ -17,6 +17,9 @@
 namespace {
 
 constexpr wchar_t kExecutable[] = L"" LUMARO_UPDATE_EXE;
+// RT_MANIFEST and RT_GROUP_ICON follow UNICODE, which the toolkit's headers define before ours.
+const LPCSTR kManifestType = MAKEINTRESOURCEA(24);
+const LPCSTR kGroupIconType = MAKEINTRESOURCEA(14);
 
 std::string Narrow(std::wstring_view text)
 {
@@ -76,7 +79,7 @@ TEST(ExecutableIdentity, AsksForNoElevationAndCarriesItsIcon)
         LoadLibraryExW(kExecutable, nullptr, LOAD_LIBRARY_AS_DATAFILE), &FreeLibrary);
     ASSERT_TRUE(image) << GetLastError();
 
-    const HRSRC manifest = FindResourceA(image.get(), MAKEINTRESOURCEA(1), RT_MANIFEST);
+    const HRSRC manifest = FindResourceA(image.get(), MAKEINTRESOURCEA(1), kManifestType);
     ASSERT_TRUE(manifest);
     const auto* text = static_cast<const char*>(LockResource(LoadResource(image.get(), manifest)));
     const std::string_view manifestText(text, SizeofResource(image.get(), manifest));
@@ -84,7 +87,7 @@ TEST(ExecutableIdentity, AsksForNoElevationAndCarriesItsIcon)
                              "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\""})
         EXPECT_NE(manifestText.find(part), std::string_view::npos) << part;
 
-    EXPECT_TRUE(FindResourceA(image.get(), "APPICON", RT_GROUP_ICON));
+    EXPECT_TRUE(FindResourceA(image.get(), "APPICON", kGroupIconType));
 }
 
 }  // namespace
