@@ -235,21 +235,21 @@ local messageFields = {}
 for protocolId, set in pairs(messageSets) do
     local prefix = "lumaro." .. set.name:lower() .. "."
     local fields = {}
-    local function declare(spec)
-        local existing = fields[spec.key]
+    local function declare(fieldSpec)
+        local existing = fields[fieldSpec.key]
         if existing then
-            assert(existing.kind == spec.kind, "field " .. prefix .. spec.key .. " of two kinds")
+            assert(existing.kind == fieldSpec.kind, "field " .. prefix .. fieldSpec.key .. " of two kinds")
             return
         end
-        local make = fieldTypes[spec.kind]
+        local make = fieldTypes[fieldSpec.kind]
         local proto
-        if spec.kind == "bytes" or spec.kind == "raw" or spec.kind == "text" then
-            proto = make(prefix .. spec.key, spec.label)
+        if fieldSpec.kind == "bytes" or fieldSpec.kind == "raw" or fieldSpec.kind == "text" then
+            proto = make(prefix .. fieldSpec.key, fieldSpec.label)
         else
-            proto = make(prefix .. spec.key, spec.label, base.DEC, spec.names)
+            proto = make(prefix .. fieldSpec.key, fieldSpec.label, base.DEC, fieldSpec.names)
         end
-        fields[spec.key] = { kind = spec.kind, proto = proto }
-        hf[set.name .. "." .. spec.key] = proto
+        fields[fieldSpec.key] = { kind = fieldSpec.kind, proto = proto }
+        hf[set.name .. "." .. fieldSpec.key] = proto
     end
     for id, message in pairs(set) do
         if type(id) == "number" then
@@ -258,9 +258,9 @@ for protocolId, set in pairs(messageSets) do
             end
         end
     end
-    local function declareAll(specs)
-        for _, spec in pairs(specs) do
-            if spec.kind then declare(spec) else declareAll(spec) end
+    local function declareAll(fieldSpecs)
+        for _, fieldSpec in pairs(fieldSpecs) do
+            if fieldSpec.kind then declare(fieldSpec) else declareAll(fieldSpec) end
         end
     end
     declareAll(set.readerFields)
@@ -378,9 +378,9 @@ local function bigEndian(bytes)
 end
 
 -- Reads one field and adds it to the tree; returns a number's value (0 when the body ran out).
-function Reader:field(tree, spec, length)
-    local proto = self.fields[spec.key].proto
-    local kind = spec.kind
+function Reader:field(tree, fieldSpec, length)
+    local proto = self.fields[fieldSpec.key].proto
+    local kind = fieldSpec.kind
     if kind == "u8" or kind == "u32" then
         local range = self:take(kind == "u8" and 1 or 4)
         if not range then return 0 end
@@ -403,7 +403,7 @@ function Reader:field(tree, spec, length)
     if not range then return nil end
     if self.sevenBit and tree ~= silentTree then
         local decoded = ByteArray.new(sevenBitBytes(range, length), true)
-        tree:add(proto, decoded:tvb("7-bit decoded " .. spec.label)())
+        tree:add(proto, decoded:tvb("7-bit decoded " .. fieldSpec.label)())
     else
         tree:add(proto, range)
     end
@@ -446,9 +446,9 @@ end
 local function describe(values)
     local parts = {}
     for _, entry in ipairs(values) do
-        local spec, value = entry[1], entry[2]
-        local name = spec.names and spec.names[value]
-        parts[#parts + 1] = spec.key .. "=" .. (name or tostring(value))
+        local fieldSpec, value = entry[1], entry[2]
+        local name = fieldSpec.names and fieldSpec.names[value]
+        parts[#parts + 1] = fieldSpec.key .. "=" .. (name or tostring(value))
     end
     return table.concat(parts, " ")
 end
