@@ -25,8 +25,9 @@ if(LUMARO_WINDOWS_PREFIX)
   list(PREPEND CMAKE_PROGRAM_PATH ${LUMARO_WINDOWS_PREFIX}/bin)
 endif()
 
-# Debian keeps wine64 off the PATH. Through it gtest_discover_tests and the build-time tools run.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# The build-time tools, gtest_discover_tests and the tests run under Wine through this script, which
+# keeps the processes that Wine starts beside a program from holding ninja's or ctest's output.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.py)
 
 # Everything static, so that an .exe runs without the compiler's DLLs beside it: -static-libgcc and
 # -static-libstdc++ alone would still leave libwinpthread-1.dll, which the posix model pulls in.
