@@ -67,6 +67,13 @@ void ShowOnScreen(wxWindow* window)
     ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen() && painted.Seen(); }));
 }
 
+bool Repainted(wxWindow* window)
+{
+    CPaintSeen painted(window);
+    window->Refresh();
+    return PumpUntil([&] { return painted.Seen(); });
+}
+
 void Click(wxWindow* window)
 {
     wxUIActionSimulator input;

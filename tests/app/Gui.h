@@ -17,6 +17,9 @@ void PumpFor(std::chrono::milliseconds duration);
 
 // Shows a top-level window and waits until it is on the screen, so that input can reach it.
 void ShowOnScreen(wxWindow* window);
+// Asks a shown window to paint itself again and pumps until it has: what it shows then is on the
+// screen, laid out as it is now. False if no paint came within the limit.
+bool Repainted(wxWindow* window);
 // A real left click in the middle of window, through the X server's input.
 void Click(wxWindow* window);
 // A real press and release of one key (a WXK_ code or a character), through the X server's input

@@ -202,7 +202,7 @@ TEST_F(MainWindow, StaysWholeAndSharpAtTheScreensScale)
 {
     m_window->SetOSText("v1.66");
     m_window->OnUpdateDone();
-    PumpFor(100ms);
+    ASSERT_TRUE(Repainted(m_window));
 
     const double scale = m_window->GetDPIScaleFactor();
     auto* logo = Find<wxStaticBitmap>("ID_LOGO");
@@ -231,7 +231,7 @@ TEST_F(MainWindow, LooksFinished)
     m_window->SetOSText("v1.66");
     m_window->SetProgress(40);
     m_window->ShowMessage("Sending update...");
-    PumpFor(200ms);
+    ASSERT_TRUE(Repainted(m_window));
 
     // The client area: what is around it is the window manager's, if there is one.
     const wxRect area(m_window->ClientToScreen(wxPoint(0, 0)), m_window->GetClientSize());

@@ -246,11 +246,10 @@ TEST_F(UpdaterTest, StaysAliveWhenTheLumaroStopsTakingDataAndClosesAtOnce)
     ASSERT_TRUE(sending && failed && *failed > *sending);
     const auto failedAfter = *failed - *sending;
     const int paintsThen = liveness->Paints();
-    PumpFor(200ms);
+    EXPECT_TRUE(PumpUntil([&] { return liveness->Paints() > paintsThen; }));
     EXPECT_GE(failedAfter, kLimits.write);
     EXPECT_LT(failedAfter, kLimits.write + 2s);
     EXPECT_LT(liveness->LongestPause(), kLimits.write + 250ms);
-    EXPECT_GT(liveness->Paints(), paintsThen);
     liveness.reset();
 
     const std::string timedOut = Mirlo::USB::GetResultText(
