@@ -15,6 +15,7 @@ waits for something of its own, which a test must not hide: every thread's backt
 log through winedbg, the program is ended, and a line that starts with HANG_MARK fails the test.
 
 Usage: run-under-wine.py program.exe [arguments...]
+LUMARO_WINE and LUMARO_WINEDBG name other programs in place of Wine's (its tests use them).
 """
 
 import ntpath
@@ -26,8 +27,9 @@ import sys
 import tempfile
 import time
 
-WINE = "/usr/lib/wine/wine64"
-WINEDBG = "winedbg"
+# Debian keeps wine64 off the PATH.
+WINE = os.environ.get("LUMARO_WINE", "/usr/lib/wine/wine64")
+WINEDBG = os.environ.get("LUMARO_WINEDBG", "winedbg")
 HANG_MARK = "WINE HANG AFTER SUMMARY"
 # GoogleTest's line that counts what ran, before its verdict.
 SUMMARY = re.compile(rb"^\[==========\] \d+ tests? from \d+ test suites? ran\.", re.MULTILINE)
