@@ -28,12 +28,14 @@ openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 
 cp "$program" unsigned.exe
 LUMARO_SIGN_KEY=signer.key LUMARO_SIGN_CERT=signer.pem LUMARO_SIGN_PASS_FILE=pass \
   LUMARO_SIGN_NAME="Lumaro Test" LUMARO_SIGN_URL=https://example.invalid/ \
-  "$source_dir/scripts/sign-windows" signed unsigned.exe 2>log || { cat log; fail "signing failed"; }
+  "$source_dir/scripts/sign-windows" signed unsigned.exe 2>log ||
+  { cat log; fail "signing failed"; }
 grep -q "test pass phrase" log && fail "the pass phrase shows in the log"
 
 verify() { osslsigncode verify -CAfile ca.pem -in "$1" >verify.log 2>&1; }
 verify signed/unsigned.exe || { cat verify.log; fail "the signature does not verify"; }
-grep -q "Message digest algorithm: SHA256" verify.log || { cat verify.log; fail "not a SHA-256 signature"; }
+grep -q "Message digest algorithm: SHA256" verify.log ||
+  { cat verify.log; fail "not a SHA-256 signature"; }
 grep -q "Lumaro Test" verify.log || { cat verify.log; fail "the program's name is not signed"; }
 cmp -s "$program" unsigned.exe || fail "signing changed the unsigned program"
 
@@ -43,9 +45,10 @@ offset=$(x86_64-w64-mingw32-objdump -h signed/unsigned.exe | awk '$2 == ".text" 
 text=$((16#$offset + 4096))
 cp signed/unsigned.exe changed.exe
 byte=$(od -An -tu1 -j "$text" -N1 changed.exe | tr -d ' ')
-printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
+printf '%b' "\\$(printf '%03o' $(((byte + 1) % 256)))" |
   dd of=changed.exe bs=1 seek="$text" conv=notrunc status=none
 cmp -s signed/unsigned.exe changed.exe && fail "the byte was not changed"
 verify changed.exe && { cat verify.log; fail "a changed program still verifies"; }
-grep -q "Calculated message digest.*MISMATCH" verify.log || { cat verify.log; fail "verification failed for another reason"; }
+grep -q "Calculated message digest.*MISMATCH" verify.log ||
+  { cat verify.log; fail "verification failed for another reason"; }
 echo "signed, verified, and one changed byte refused"
