@@ -15,7 +15,8 @@ foreach(language C CXX)
   set(CMAKE_${language}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
 endforeach()
 
-# GNU ld writes the time of the link into a PE file's header.
+# GNU ld writes the time of the link into a PE file's header. Without it the header holds zero, or
+# the time of SOURCE_DATE_EPOCH when that is set, as scripts/build-windows sets it.
 if(MINGW)
   add_link_options(LINKER:--no-insert-timestamp)
 endif()
