@@ -34,7 +34,7 @@ grep -q "test pass phrase" log && fail "the pass phrase shows in the log"
 
 verify() { osslsigncode verify -CAfile ca.pem -in "$1" >verify.log 2>&1; }
 verify signed/unsigned.exe || { cat verify.log; fail "the signature does not verify"; }
-grep -q "Message digest algorithm: SHA256" verify.log ||
+grep -Eq "Message digest algorithm *: SHA256" verify.log ||
   { cat verify.log; fail "not a SHA-256 signature"; }
 grep -q "Lumaro Test" verify.log || { cat verify.log; fail "the program's name is not signed"; }
 cmp -s "$program" unsigned.exe || fail "signing changed the unsigned program"
