@@ -26,8 +26,10 @@ int main(int argc, char** argv)
     auto app = std::make_unique<CDemoApp>(line.options);
     if (!line.options.packageFile.empty() && !app->UsePackageFile(line.options.packageFile))
         return 1;
+#ifdef LUMARO_CATALOG_FOLDER
     // The catalogs as the build made them, wherever the demo runs from.
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(LUMARO_CATALOG_FOLDER);
+#endif
     wxApp::SetInstance(app.release());
     int toolkitArgc = 1;
     return wxEntry(toolkitArgc, argv);
