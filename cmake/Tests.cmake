@@ -23,3 +23,26 @@ function(lumaro_discover_tests target)
        FAIL_REGULAR_EXPRESSION "WINE HANG AFTER SUMMARY")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${arguments})
 endfunction()
+
+# Tests that show windows. On Linux each runs on a virtual display of its own
+# (tests/support/own-display): they need no display from whoever runs them, and run side by side.
+# Under Wine one desktop process serves the whole prefix on one display, so the Windows build's
+# take that display in turn. LUMARO_ON_OWN_DISPLAY goes before the command of such a test;
+# LUMARO_DISPLAY_PROPERTIES are the properties that each of them takes.
+if(CMAKE_CROSSCOMPILING)
+  set(LUMARO_ON_OWN_DISPLAY "")
+  set(LUMARO_DISPLAY_PROPERTIES RESOURCE_LOCK x-display)
+else()
+  cmake_path(SET LUMARO_ON_OWN_DISPLAY NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../tests/support/own-display)
+  set(LUMARO_DISPLAY_PROPERTIES)
+endif()
+
+# lumaro_tests_show_windows(<target>): the tests that lumaro_discover_tests finds in the target
+# show windows, as above.
+function(lumaro_tests_show_windows target)
+  if(LUMARO_ON_OWN_DISPLAY)
+    # CMake before 3.29 has no TEST_LAUNCHER: gtest_discover_tests lists and runs a target's
+    # tests through its CROSSCOMPILING_EMULATOR, natively too.
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${LUMARO_ON_OWN_DISPLAY})
+  endif()
+endfunction()

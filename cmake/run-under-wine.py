@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs a Windows program under Wine: the cross build's emulator, for the build's tools and for the
 tests.
 

@@ -42,11 +42,12 @@ struct DemoRun {
     std::vector<std::string> leftBehind;
 };
 
-// The temporary folder of one run, emptied for it.
+// The temporary folder of one run, emptied for it: the test's own, as tests run side by side.
 std::filesystem::path DemoTemporaryFolder()
 {
     const std::filesystem::path temporary =
-        std::filesystem::path(LUMARO_TEST_ARTIFACTS) / "demo-tmp";
+        std::filesystem::path(LUMARO_TEST_ARTIFACTS) / "demo-tmp" /
+        testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(temporary);
     std::filesystem::create_directories(temporary);
     return temporary;
