@@ -119,7 +119,8 @@ TEST_F(UpdateEngineTest, RefusesAnUpdateItCannotStart)
     // While the versions are read.
     Disconnect();
     Sim::Config slow;
-    slow.timing.replyMs = 5;
+    // Slow enough that no turn of the event loop passes the state unseen, on a busy machine too.
+    slow.timing.replyMs = 250;
     Connect(slow);
     ASSERT_TRUE(ReachState(CUpdateEngine::kQueryOSVersion));
     EXPECT_FALSE(engine->StartUpdate(carried.data(), size));
@@ -243,7 +244,8 @@ TEST_F(UpdateEngineTest, TellsWhenTheInstrumentLeaves)
     Disconnect();
 
     Sim::Config slow;
-    slow.timing.replyMs = 5;
+    // Slow enough that no turn of the event loop passes the state unseen, on a busy machine too.
+    slow.timing.replyMs = 250;
     Connect(slow);
     ASSERT_TRUE(ReachState(CUpdateEngine::kQueryOSVersion));
     port.Close();
