@@ -141,7 +141,16 @@ def main(argv):
                 # Everything the program wrote is in the pipes by now.
                 out.read()
                 err.read()
-                return program.wait()
+                status = program.wait()
+                if status != 0 and not out.summarised:
+                    # A test passes by its summary alone, so this is all that tells a crash.
+                    print(
+                        "%s ended with exit code %#x before GoogleTest's summary"
+                        % (argv[1], status & 0xFFFFFFFF),
+                        file=sys.stderr,
+                        flush=True,
+                    )
+                return status
             if not key.data.read():
                 watch.unregister(key.fd)
         if deadline is None and out.summarised:

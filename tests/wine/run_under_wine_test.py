@@ -48,6 +48,14 @@ class RunUnderWine(unittest.TestCase):
         self.assertEqual(done.returncode, 0)
         self.assertEqual(done.stdout, "listed\n")
 
+    def test_a_program_that_fails_before_its_summary_says_how_it_ended(self):
+        # Its buffered output may be lost; a test passes by its summary alone, so the exit code is
+        # all that tells a crash.
+        done, _ = run("echo started; exit 5")
+        self.assertEqual(done.returncode, 5)
+        self.assertEqual(done.stdout, "started\n")
+        self.assertEqual(done.stderr, "-c ended with exit code 0x5 before GoogleTest's summary\n")
+
 
 if __name__ == "__main__":
     unittest.main()
