@@ -89,16 +89,19 @@ TEST_F(DriverOfferTest, AsksHalfASecondAfterStartWhenNoDriverIsInstalled)
 {
     drivers.emplace(false);
     CModalAnswers user({wxID_NO});
-    std::chrono::steady_clock::duration askedAfter{};
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point asked;
     user.onQuestion = [&](const CModalAnswers::Question&) {
-        askedAfter = std::chrono::steady_clock::now() - start;
+        asked = std::chrono::steady_clock::now();
     };
+    // The half second runs from some moment of the start; a loaded machine may take seconds to
+    // start the window, which is not the updater's delay.
+    const auto starting = std::chrono::steady_clock::now();
     Start();
+    const auto started = std::chrono::steady_clock::now();
 
     ASSERT_TRUE(PumpUntil([&] { return !user.Questions().empty(); }, 5s));
-    EXPECT_GE(askedAfter, 500ms);
-    EXPECT_LT(askedAfter, 2500ms);
+    EXPECT_GE(asked - starting, 500ms);
+    EXPECT_LT(asked - started, 2500ms);
     const CModalAnswers::Question& offer = user.Questions()[0];
     EXPECT_EQ(offer.caption, "Lumaro OS Update");
     EXPECT_EQ(offer.message, kOffer);
