@@ -80,6 +80,13 @@ class ScreenReader:
 
     # --- the session ---
 
+    def event_seen(self, focused, failure, limit_s=10):
+        """Steps until the focus event has come: it crosses the bus after the state can be read."""
+        deadline = time.monotonic() + limit_s
+        while focused not in self.focused:
+            check(time.monotonic() < deadline, failure)
+            yield
+
     def window(self):
         for application in pyatspi.Registry.getDesktop(0):
             if application is None:
@@ -142,7 +149,7 @@ class ScreenReader:
             yield
         while not button.getState().contains(pyatspi.STATE_FOCUSED):
             yield
-        check(("push button", "Update") in self.focused, "no focus event for Update")
+        yield from self.event_seen(("push button", "Update"), "no focus event for Update")
         check(bar.description == status.name, "the bar's description is the status text")
         key("Return")
 
@@ -154,7 +161,7 @@ class ScreenReader:
             yield
         while not button.getState().contains(pyatspi.STATE_FOCUSED):
             yield
-        check(("push button", "Done") in self.focused, "no focus event for Done")
+        yield from self.event_seen(("push button", "Done"), "no focus event for Done")
         print(f"Progress values read: {len(self.progress_values)}, "
               f"from {self.progress_values[0]} to {self.progress_values[-1]} of {maximum}")
         check(len(set(self.progress_values)) >= 10, "the progress bar's value moved in steps")
