@@ -7,7 +7,9 @@
 # end a program that outlived its tests' summary. The PROPERTIES, if any, come last.
 function(lumaro_discover_tests target)
   if(NOT CMAKE_CROSSCOMPILING)
-    gtest_discover_tests(${target} ${ARGN})
+    # Listing a sanitized program's tests may wait long for a processor: builds run at the lowest
+    # priority beside tests (scripts/test).
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${ARGN})
     return()
   endif()
   set(arguments ${ARGN})
